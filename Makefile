@@ -1,0 +1,36 @@
+# The two commands of the README, and the benchmarks.
+#   make run     set up, build and start the trainer
+#   make test    set up, build and run every test, also under AddressSanitizer and UBSan
+#   make bench   build in Release and run the benchmarks
+
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: run test bench setup-run setup-test clean
+
+setup-run:
+	@scripts/setup.sh run
+
+setup-test:
+	@scripts/setup.sh test
+
+run: setup-run
+	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/release -j $(JOBS)
+	@./build/release/kerbwise
+
+test: setup-test
+	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DKERBWISE_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build build/debug -j $(JOBS)
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKERBWISE_WERROR=ON -DKERBWISE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build/sanitize -j $(JOBS)
+	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
+	ctest --test-dir build/debug --output-on-failure -j $(JOBS)
+
+bench: setup-test
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKERBWISE_BENCH=ON -DKERBWISE_TESTS=OFF
+	cmake --build build/bench -j $(JOBS) --target kerbwise_bench
+	./build/bench/bench/kerbwise_bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,44 @@
+#pragma once
+
+// The whole state of the trainer, and the built-in sign names it loads at every start.
+
+#include <array>
+#include <span>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/keyboard.h"
+#include "signs/signs.h"
+
+namespace kerbwise {
+
+// Where the next sign name starts in the built-in name text.
+struct NameTextPosition {
+  std::size_t record = 0;
+  std::size_t offset = 0;
+  friend bool operator==(const NameTextPosition&, const NameTextPosition&) = default;
+};
+
+// Everything a restart throws away. Tables are indexed by sign index 1 to 22; entry 0 is unused.
+struct State {
+  std::array<std::string, kSignCount + 1> SignTable;
+  std::array<int, kSignCount + 1> answered{};
+  int right_count = 0;
+  int miss_count = 0;
+  int current_sign = 0;
+  std::string player_name;
+  KeyText reply_key;
+  int review_index = 0;
+  NameTextPosition name_position;
+
+  friend bool operator==(const State&, const State&) = default;
+};
+
+// The four records of the name text, each starting with a blank, names separated by commas.
+std::span<const std::string_view> name_records();
+
+// Fills entries 1 to 22 of `SignTable`, reading on from the state's name text position.
+void load_sign_table(State& state);
+
+}  // namespace kerbwise

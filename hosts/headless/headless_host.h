@@ -1,0 +1,105 @@
+#pragma once
+
+// A host with no display and no keyboard: a virtual clock that jumps to each deadline, a script
+// of input events, and a log of every presented frame. A whole test session runs in
+// milliseconds, and every pause and key wait can be checked to the microsecond.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace kerbwise {
+
+// When a scripted event reaches the program.
+struct Timing {
+  enum class Kind {
+    at,            // at a virtual time, or at once if that time has passed
+    when_waiting,  // the next time the program waits: a pause or a key wait
+    when_idle,     // the next time the program blocks for a key with no deadline
+    after_calls,   // after `calls` further calls of wait_for_input, polls included
+  };
+  Kind kind = Kind::when_idle;
+  HostTime time{};
+  int calls = 0;
+
+  static Timing at_ms(std::int64_t ms) { return {Kind::at, std::chrono::milliseconds(ms), 0}; }
+  static Timing when_waiting() { return {Kind::when_waiting, {}, 0}; }
+  static Timing when_idle() { return {Kind::when_idle, {}, 0}; }
+  static Timing after_calls(int calls) { return {Kind::after_calls, {}, calls}; }
+};
+
+struct ScriptedEvent {
+  Timing timing;
+  InputEvent event;
+};
+
+struct Frame {
+  HostTime time{};
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// Thrown when the program blocks for a key and the script has nothing left to give, or when
+// virtual time passes the limit: the run is over as far as the test is concerned.
+class ScriptExhausted : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class HeadlessHost final : public Host {
+ public:
+  HeadlessHost() = default;
+
+  // Events are delivered strictly in the order they are added.
+  void add(Timing timing, InputEvent event);
+  // Each character of `text` as a key, every one delivered when the program next blocks.
+  void type(std::string_view text, Timing timing = Timing::when_idle());
+  void press(std::string key_text, Timing timing = Timing::when_idle());
+  bool script_done() const { return script_.empty(); }
+
+  // Frames are kept unless turned off (long soak runs keep only the last one).
+  void keep_frames(bool keep) { keep_frames_ = keep; }
+  const std::vector<Frame>& frames() const { return frames_; }
+  const Frame& last_frame() const;
+  void clear_frames() { frames_.clear(); }
+
+  void set_time_of_day(double seconds) { time_of_day_at_start_ = seconds; }
+  void set_time_limit(HostTime limit) { time_limit_ = limit; }
+  // Called whenever the program blocks for a key with no deadline and nothing is due.
+  void on_idle(std::function<void()> callback) { on_idle_ = std::move(callback); }
+
+  int beeps() const { return beeps_; }
+  std::int64_t wait_calls() const { return wait_calls_; }
+
+  void present(const Image& image) override;
+  std::optional<InputEvent> wait_for_input(std::optional<HostTime> deadline) override;
+  HostTime now() const override { return now_; }
+  double seconds_since_midnight() const override;
+  void beep() override { ++beeps_; }
+
+ private:
+  // When the front event becomes due in this wait, if it does.
+  std::optional<HostTime> due_time(const ScriptedEvent& event, std::optional<HostTime> deadline,
+                                   bool polling) const;
+
+  std::deque<ScriptedEvent> script_;
+  int calls_since_delivery_ = 0;
+  std::vector<Frame> frames_;
+  Frame last_frame_;
+  bool keep_frames_ = true;
+  HostTime now_{};
+  HostTime time_limit_ = std::chrono::hours(24 * 365);
+  double time_of_day_at_start_ = 12 * 3600.0;
+  std::function<void()> on_idle_;
+  int beeps_ = 0;
+  std::int64_t wait_calls_ = 0;
+};
+
+}  // namespace kerbwise
