@@ -3,8 +3,8 @@
 // The whole state of the trainer, and the built-in sign names it loads at every start.
 
 #include <array>
-#include <span>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 

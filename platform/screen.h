@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,20 +32,32 @@ struct Rgb {
 // The standard 16-colour palette, never changed. The window and the PNG export both show
 // colour numbers through this one table.
 inline constexpr std::array<Rgb, 16> kPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 namespace colour {
-inline constexpr int black = 0;
-inline constexpr int blue = 1;
-inline constexpr int green = 2;
-inline constexpr int red = 4;
-inline constexpr int brown = 6;
-inline constexpr int yellow = 14;
-inline constexpr int white = 15;
+inline constexpr std::uint8_t black = 0;
+inline constexpr std::uint8_t blue = 1;
+inline constexpr std::uint8_t green = 2;
+inline constexpr std::uint8_t red = 4;
+inline constexpr std::uint8_t brown = 6;
+inline constexpr std::uint8_t yellow = 14;
+inline constexpr std::uint8_t white = 15;
 }  // namespace colour
 
 struct Point {
@@ -107,8 +120,12 @@ class Screen {
   void put_char_at(TextCursor cell, unsigned char code);
   // Moves to column 1 of the next row, scrolling rows 1 to 24 up from row 24.
   void new_line();
-  // Marks or unmarks the cell as the editing cursor (an underline in its bottom pixel row).
-  void show_edit_cursor(TextCursor cell, bool shown);
+  void set_cursor(TextCursor cell) { cursor_ = cell; }
+  // Rows 1 to 24 move up one row; row 24 becomes blank.
+  void scroll_text_up();
+  // Underlines the cell in its bottom pixel row: the cursor of the line being typed. Writing
+  // the cell's character again takes the underline away.
+  void draw_edit_cursor(TextCursor cell);
 
   // Hands the visible page or text screen to the host if it changed since last presented.
   void present_if_changed();
@@ -134,7 +151,6 @@ class Screen {
   void plot_line(int x1, int y1, int x2, int y2, int colour);
   void print_item(std::string_view text);
   void put_char(unsigned char code);
-  void scroll_text_up();
   int columns() const { return mode_ == DisplayMode::graphics ? kGraphicsColumns : text_columns_; }
 
   Host& host_;

@@ -1,0 +1,85 @@
+#include "hosts/headless/headless_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kerbwise {
+
+void HeadlessHost::add(Timing timing, InputEvent event) {
+  script_.push_back({timing, std::move(event)});
+}
+
+void HeadlessHost::type(std::string_view text, Timing timing) {
+  for (const char c : text) add(timing, InputEvent::key_text(std::string(1, c)));
+}
+
+void HeadlessHost::press(std::string key_text, Timing timing) {
+  add(timing, InputEvent::key_text(std::move(key_text)));
+}
+
+const Frame& HeadlessHost::last_frame() const {
+  return last_frame_;
+}
+
+void HeadlessHost::present(const Image& image) {
+  last_frame_.time = now_;
+  last_frame_.width = image.width;
+  last_frame_.height = image.height;
+  last_frame_.pixels.assign(image.pixels.begin(), image.pixels.end());
+  if (keep_frames_) frames_.push_back(last_frame_);
+}
+
+std::optional<HostTime> HeadlessHost::due_time(const ScriptedEvent& event,
+                                               std::optional<HostTime> deadline,
+                                               bool polling) const {
+  switch (event.timing.kind) {
+    case Timing::Kind::at:
+      return std::max(now_, event.timing.time);
+    case Timing::Kind::when_waiting:
+      if (polling) return std::nullopt;
+      return now_;
+    case Timing::Kind::when_idle:
+      if (deadline) return std::nullopt;
+      return now_;
+    case Timing::Kind::after_calls:
+      if (calls_since_delivery_ < event.timing.calls) return std::nullopt;
+      return now_;
+  }
+  return std::nullopt;
+}
+
+std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> deadline) {
+  ++wait_calls_;
+  ++calls_since_delivery_;
+  const bool polling = deadline && *deadline <= now_;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!script_.empty()) {
+      const std::optional<HostTime> due = due_time(script_.front(), deadline, polling);
+      if (due && (!deadline || *due <= std::max(*deadline, now_))) {
+        now_ = *due;
+        if (now_ > time_limit_) throw ScriptExhausted("virtual time limit passed");
+        InputEvent event = std::move(script_.front().event);
+        script_.pop_front();
+        calls_since_delivery_ = 0;
+        return event;
+      }
+    }
+    if (deadline) break;
+    // Blocked for a key with nothing due: the test may add more, else the run is over.
+    if (attempt == 0 && on_idle_) {
+      on_idle_();
+      continue;
+    }
+    throw ScriptExhausted("the program waits for a key and the script has none left");
+  }
+  if (deadline && *deadline > now_) now_ = *deadline;
+  if (now_ > time_limit_) throw ScriptExhausted("virtual time limit passed");
+  return std::nullopt;
+}
+
+double HeadlessHost::seconds_since_midnight() const {
+  const double seconds = time_of_day_at_start_ + std::chrono::duration<double>(now_).count();
+  return std::fmod(seconds, 24 * 3600.0);
+}
+
+}  // namespace kerbwise
