@@ -1,0 +1,107 @@
+#include "tests/test_support.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "platform/font.h"
+
+namespace kerbwise::testing {
+
+namespace {
+
+const std::map<Glyph, char>& glyph_characters() {
+  static const std::map<Glyph, char> characters = [] {
+    std::map<Glyph, char> map;
+    for (int code = 126; code >= 32; --code)
+      map[glyph_for(static_cast<unsigned char>(code))] = static_cast<char>(code);
+    return map;
+  }();
+  return characters;
+}
+
+}  // namespace
+
+std::string text_row(std::span<const std::uint8_t> pixels, int width, int row) {
+  std::string text;
+  for (int column = 1; column * kCellSize <= width; ++column) {
+    Glyph glyph{};
+    for (int dy = 0; dy < kCellSize; ++dy) {
+      for (int dx = 0; dx < kCellSize; ++dx) {
+        const int index = ((row - 1) * kCellSize + dy) * width + (column - 1) * kCellSize + dx;
+        if (pixels[index] != 0) glyph[dy] |= static_cast<std::uint8_t>(0x80 >> dx);
+      }
+    }
+    const auto found = glyph_characters().find(glyph);
+    text += found == glyph_characters().end() ? '#' : found->second;
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::vector<std::string> text_rows(std::span<const std::uint8_t> pixels, int width) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= kTextRows; ++row) rows.push_back(text_row(pixels, width, row));
+  return rows;
+}
+
+std::vector<std::string> text_rows(const Frame& frame) {
+  return text_rows(frame.pixels, frame.width);
+}
+
+std::vector<std::string> text_rows(const Page& page) {
+  return text_rows(page, kPageWidth);
+}
+
+std::vector<KeyText> keys(std::string_view notation) {
+  static const std::map<std::string, KeyText, std::less<>> named = {
+      {"Esc", KeyText(1, key::esc)},
+      {"Enter", KeyText(1, key::enter)},
+      {"BS", KeyText(1, key::backspace)},
+      {"Tab", KeyText(1, key::tab)},
+      {"Ins", extended_key(scan::insert)},
+      {"Del", extended_key(scan::del)},
+      {"Home", extended_key(scan::home)},
+      {"End", extended_key(scan::end)},
+      {"Left", extended_key(scan::left)},
+      {"Right", extended_key(scan::right)},
+      {"Up", extended_key(scan::up)},
+      {"Down", extended_key(scan::down)},
+      {"C-Left", extended_key(scan::ctrl_left)},
+      {"C-Right", extended_key(scan::ctrl_right)},
+      {"C-End", extended_key(scan::ctrl_end)},
+      {"F1", extended_key(scan::f1)},
+      {"F2", extended_key(scan::f2)},
+      {"S-F2", extended_key(scan::shift_f2)},
+      {"C-F2", extended_key(scan::ctrl_f2)},
+      {"A-F2", extended_key(scan::alt_f2)},
+  };
+  std::vector<KeyText> result;
+  for (std::size_t i = 0; i < notation.size(); ++i) {
+    if (notation[i] != '{') {
+      result.emplace_back(1, notation[i]);
+      continue;
+    }
+    const std::size_t close = notation.find('}', i);
+    const auto found = named.find(notation.substr(i + 1, close - i - 1));
+    if (close == std::string_view::npos || found == named.end()) {
+      throw std::invalid_argument("unknown key in " + std::string(notation));
+    }
+    result.push_back(found->second);
+    i = close;
+  }
+  return result;
+}
+
+void type_keys(HeadlessHost& host, std::string_view notation) {
+  for (KeyText& key_text : keys(notation)) host.press(std::move(key_text));
+}
+
+RunResult run(Trainer& trainer) {
+  try {
+    return {trainer.run()};
+  } catch (const ScriptExhausted&) {
+    return {std::nullopt};
+  }
+}
+
+}  // namespace kerbwise::testing

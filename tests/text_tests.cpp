@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hosts/headless/headless_host.h"
+#include "platform/screen.h"
+#include "tests/test_support.h"
+
+namespace kerbwise {
+namespace {
+
+using ::kerbwise::testing::text_rows;
+
+class TextTest : public ::testing::Test {
+ protected:
+  TextTest() { screen.set_graphics_mode(); }
+  std::vector<std::string> rows() const { return text_rows(screen.page(screen.active_page())); }
+
+  HeadlessHost host;
+  Screen screen{host};
+};
+
+struct ItemCase {
+  int length;
+  TextCursor item_start;
+};
+
+class ItemAfterVerdictTest : public TextTest, public ::testing::WithParamInterface<ItemCase> {};
+
+TEST_P(ItemAfterVerdictTest, StartsOnTheNextRowOnlyWhenItDoesNotFit) {
+  screen.print_text("", LineEnding::new_line);
+  screen.print_text(" GOT IT RIGHT ", LineEnding::stay);
+  ASSERT_EQ(screen.cursor(), (TextCursor{2, 15}));
+  const std::string name(GetParam().length, 'N');
+  screen.print_text(name, LineEnding::new_line);
+  const TextCursor start = GetParam().item_start;
+  EXPECT_EQ(rows()[start.row - 1].substr(start.column - 1), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ItemAfterVerdictTest,
+                         ::testing::Values(ItemCase{26, {2, 15}}, ItemCase{27, {3, 1}},
+                                           ItemCase{1, {2, 15}}));
+
+TEST_F(TextTest, LongTextWrapsAfterColumnForty) {
+  screen.print_text(std::string(45, 'W'), LineEnding::new_line);
+  screen.print_text("next", LineEnding::new_line);
+  EXPECT_EQ(rows()[0], std::string(40, 'W'));
+  EXPECT_EQ(rows()[1], "WWWWW");
+  EXPECT_EQ(rows()[2], "next");
+}
+
+TEST_F(TextTest, AFullRowThenNewLineGoesDownOneRow) {
+  screen.print_text(std::string(40, 'F'), LineEnding::new_line);
+  screen.print_text("after", LineEnding::stay);
+  EXPECT_EQ(rows()[1], "after");
+}
+
+TEST_F(TextTest, NewLineFromRowTwentyFourScrollsRowsOneToTwentyFour) {
+  screen.print_text("top", LineEnding::new_line);
+  screen.locate(25, 1);
+  screen.print_text("bottom", LineEnding::stay);
+  screen.locate(24, 1);
+  screen.print_text("last", LineEnding::new_line);
+  EXPECT_EQ(screen.cursor(), (TextCursor{24, 1}));
+  const auto text = rows();
+  EXPECT_EQ(text[0], "");
+  EXPECT_EQ(text[22], "last");
+  EXPECT_EQ(text[23], "");
+  EXPECT_EQ(text[24], "bottom");
+}
+
+TEST_F(TextTest, NumberFormat) {
+  const std::pair<long long, std::string> cases[] = {
+      {25, " 25 "}, {0, " 0 "}, {-7, "-7 "}, {1234567, " 1234567 "}, {12345678, " 1.234568E+07 "}};
+  for (const auto& [value, expected] : cases) {
+    screen.clear_screen();
+    screen.print_text("<", LineEnding::stay);
+    screen.print_number(value);
+    screen.print_text(">", LineEnding::stay);
+    EXPECT_EQ(rows()[0], "<" + expected + ">") << value;
+  }
+}
+
+TEST_F(TextTest, TabToMovesRightOrToTheNextRow) {
+  screen.tab_to(15);
+  EXPECT_EQ(screen.cursor(), (TextCursor{1, 15}));
+  screen.print_text("KERBWISE", LineEnding::stay);
+  screen.tab_to(15);
+  EXPECT_EQ(screen.cursor(), (TextCursor{2, 15}));
+}
+
+TEST_F(TextTest, ACharacterReplacesItsWholeCell) {
+  screen.filled_box(0, 0, 15, 7, 4);
+  screen.print_text(" I", LineEnding::stay);
+  const Page& page = screen.page(0);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const int colour = page[y * kPageWidth + x];
+      EXPECT_TRUE(colour == 0 || colour == 15) << x << "," << y;
+      if (x < 8) {
+        EXPECT_EQ(colour, 0);
+      }
+    }
+  }
+  EXPECT_EQ(page[0 * kPageWidth + 16], 0);
+}
+
+TEST_F(TextTest, CharactersWithoutAGlyphShowThePlaceholder) {
+  screen.print_text(std::string{'A', '\x01', static_cast<char>(0xE9)}, LineEnding::stay);
+  EXPECT_EQ(rows()[0], "A##");
+}
+
+TEST_F(TextTest, QuitScreenIsAnEmptyEightyColumnTextScreen) {
+  screen.print_text("title", LineEnding::new_line);
+  screen.set_text_mode();
+  screen.set_text_width(80);
+  screen.clear_screen();
+  const Image image = screen.visible_image();
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 200);
+  EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 0),
+            static_cast<long>(image.pixels.size()));
+  EXPECT_EQ(screen.mode(), DisplayMode::text);
+  EXPECT_EQ(screen.text_columns(), 80);
+}
+
+TEST_F(TextTest, SetGraphicsModeAgainOnlyResetsThePages) {
+  screen.print_text("keep", LineEnding::new_line);
+  screen.set_pages(1, 1);
+  screen.set_graphics_mode();
+  EXPECT_EQ(screen.active_page(), 0);
+  EXPECT_EQ(screen.visible_page(), 0);
+  EXPECT_EQ(rows()[0], "keep");
+  EXPECT_EQ(screen.cursor(), (TextCursor{2, 1}));
+}
+
+}  // namespace
+}  // namespace kerbwise
