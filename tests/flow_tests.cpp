@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/trainer.h"
+#include "hosts/headless/headless_host.h"
+#include "signs/signs.h"
+#include "tests/test_support.h"
+
+namespace kerbwise {
+namespace {
+
+using namespace std::chrono_literals;
+using ::kerbwise::testing::keys;
+using ::kerbwise::testing::text_rows;
+using ::kerbwise::testing::type_keys;
+
+const std::vector<std::string> kTitleRows = {"   KERBWISE",
+                                             "",
+                                             "",
+                                             "",
+                                             "Press <ESC> at any time to stop.",
+                                             "",
+                                             "",
+                                             "",
+                                             "(T)est or (R)eview or (Q)uit?"};
+
+std::vector<std::string> first_rows(const std::vector<std::string>& rows, std::size_t count) {
+  return {rows.begin(), rows.begin() + static_cast<long>(std::min(count, rows.size()))};
+}
+
+bool blank(const std::vector<std::uint8_t>& pixels) {
+  return std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 0; });
+}
+
+class FlowTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> visible_rows() const {
+    const Image image = trainer.screen().visible_image();
+    return text_rows(image.pixels, image.width);
+  }
+  std::optional<int> run() { return ::kerbwise::testing::run(trainer).exit_status; }
+  // Frames presented at `time`, in order.
+  std::vector<const Frame*> frames_at(HostTime time) const {
+    std::vector<const Frame*> found;
+    for (const Frame& frame : host.frames()) {
+      if (frame.time == time) found.push_back(&frame);
+    }
+    return found;
+  }
+  bool quit_cleanly(std::optional<int> status) const {
+    const Image image = trainer.screen().visible_image();
+    return status == 0 && trainer.screen().mode() == DisplayMode::text && image.width == 640 &&
+           blank(host.last_frame().pixels) && host.last_frame().width == 640;
+  }
+
+  HeadlessHost host;
+  Trainer trainer{host};
+};
+
+// Plays whatever screen waits for a key, the way a scripted learner would.
+class Player {
+ public:
+  enum class Answers { right, wrong_then_right };
+
+  Player(HeadlessHost& host, const Trainer& trainer) : host_(host), trainer_(trainer) {
+    host_.on_idle([this] { act(); });
+  }
+  std::function<void(std::string_view screen)> on_screen;
+  std::string name = "Ann";
+  // Key texts tried as wrong answers, one per question, before the right letter.
+  void set_misses(std::vector<KeyText> keys_tried) {
+    misses_ = std::move(keys_tried);
+    next_miss_ = 0;
+  }
+  bool lower_case = false;
+  // Keys to type during the pause after the 21st right answer.
+  std::string after_last_answer;
+  std::string at_try_again = "n";
+  std::string at_menu = "t";
+  int menus_seen = 0;
+
+ private:
+  void act() {
+    const Image image = trainer_.screen().visible_image();
+    const auto rows = text_rows(image.pixels, image.width);
+    const State& state = trainer_.state();
+    if (rows.size() > 8 && rows[8] == kTitleRows[8] && trainer_.screen().visible_page() == 0) {
+      ++menus_seen;
+      if (on_screen) on_screen("menu");
+      type_keys(host_, at_menu);
+    } else if (std::any_of(rows.begin(), rows.end(),
+                           [](const std::string& r) { return r.starts_with("YOUR NAME?"); })) {
+      type_keys(host_, name + "{Enter}");
+    } else if (rows[0] == "          A) SCHOOL ZONE") {
+      if (on_screen) on_screen("answers");
+      if (next_miss_ < misses_.size()) {
+        host_.press(misses_[next_miss_++]);
+        return;
+      }
+      const char letter = answer_letter(state.current_sign);
+      host_.press(std::string(1, lower_case ? static_cast<char>(letter + 32) : letter));
+      if (state.right_count == 20) {
+        for (KeyText& k : keys(after_last_answer))
+          host_.press(std::move(k), Timing::when_waiting());
+      }
+    } else if (std::any_of(rows.begin(), rows.end(), [](const std::string& r) {
+                 return r.starts_with("Try Again? (Y/N)");
+               })) {
+      if (on_screen) on_screen("try again");
+      type_keys(host_, at_try_again);
+    }
+  }
+
+  HeadlessHost& host_;
+  const Trainer& trainer_;
+  std::vector<KeyText> misses_;
+  std::size_t next_miss_ = 0;
+};
+
+TEST_F(FlowTest, BannerStandsAloneForOneSecondThenTheTitleScreen) {
+  EXPECT_EQ(run(), std::nullopt);
+  const auto at_start = frames_at(0ms);
+  ASSERT_FALSE(at_start.empty());
+  const auto banner = text_rows(*at_start.back());
+  EXPECT_EQ(banner[0], "   KERBWISE");
+  EXPECT_TRUE(std::all_of(banner.begin() + 1, banner.end(), [](auto& r) { return r.empty(); }));
+  const auto at_one_second = frames_at(1s);
+  ASSERT_EQ(at_one_second.size(), 1u);
+  const auto title = text_rows(*at_one_second[0]);
+  EXPECT_EQ(first_rows(title, 9), kTitleRows);
+  EXPECT_TRUE(std::all_of(title.begin() + 9, title.end(), [](auto& r) { return r.empty(); }));
+  EXPECT_EQ(trainer.screen().cursor(), (TextCursor{10, 1}));
+  const State& state = trainer.state();
+  EXPECT_EQ(state.SignTable[1], "SCHOOL ZONE");
+  EXPECT_EQ(state.SignTable[8], "NO U-TURN");
+  EXPECT_EQ(state.SignTable[12], "SLOW VEHICLE");
+  EXPECT_EQ(state.SignTable[13], "CROSSROAD");
+  EXPECT_EQ(state.SignTable[22], "DETOUR");
+}
+
+TEST_F(FlowTest, AnRTypedDuringTheBannerStartsTheReviewAsSoonAsTheMenuIsShown) {
+  host.press("r", Timing::at_ms(400));
+  EXPECT_EQ(run(), std::nullopt);
+  const auto at_one_second = frames_at(1s);
+  ASSERT_EQ(at_one_second.size(), 3u);  // the title, the empty page 0, the first sign
+  EXPECT_EQ(first_rows(text_rows(*at_one_second[0]), 9), kTitleRows);
+  EXPECT_TRUE(blank(at_one_second[1]->pixels));
+  Page sign_one{};
+  {
+    HeadlessHost other;
+    Screen screen(other);
+    screen.set_graphics_mode();
+    draw_sign(screen, 1);
+    sign_one = screen.page(0);
+  }
+  EXPECT_TRUE(std::equal(sign_one.begin(), sign_one.end(), at_one_second[2]->pixels.begin()));
+}
+
+TEST_F(FlowTest, OtherKeysAtTheMenuChangeNothing) {
+  type_keys(host, "{Esc}{Enter}5x{F1}{Up} ");
+  host.press(extended_key(scan::alt_f1));
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(host.frames().size(), 2u);  // the banner and the title, nothing after
+  EXPECT_EQ(first_rows(visible_rows(), 9), kTitleRows);
+  EXPECT_EQ(trainer.screen().cursor(), (TextCursor{10, 1}));
+}
+
+struct ExitCase {
+  const char* name;
+  const char* menu_keys;
+  const char* try_again_keys;
+};
+
+class ExitTest : public FlowTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitTest, EndsOnAnEmptyEightyColumnScreenWithStatusZero) {
+  Player player(host, trainer);
+  player.at_menu = GetParam().menu_keys;
+  player.at_try_again = GetParam().try_again_keys;
+  EXPECT_TRUE(quit_cleanly(run()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, ExitTest,
+    ::testing::Values(ExitCase{"q", "q", ""}, ExitCase{"Q", "Q", ""},
+                      ExitCase{"F2AtMenu", "{F2}", ""}, ExitCase{"ShiftF2", "{S-F2}", ""},
+                      ExitCase{"CtrlF2", "{C-F2}", ""}, ExitCase{"AltF2", "{A-F2}", ""},
+                      ExitCase{"NAfterTest", "t", "{Esc}x{F1}n"},
+                      ExitCase{"UpperNAfterTest", "t", "N"}, ExitCase{"F2AtTryAgain", "t", "{F2}"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(FlowTest, ATestOfOnlyRightAnswersNeedsTwentyOneTries) {
+  Player player(host, trainer);
+  player.at_try_again = "";
+  EXPECT_EQ(run(), std::nullopt);
+  const auto rows = visible_rows();
+  EXPECT_EQ(rows[0], "You needed  21  tries for 21 signs.");
+  EXPECT_EQ(rows[1], "");
+  EXPECT_EQ(rows[2], "Try Again? (Y/N) Ann");
+  const State& state = trainer.state();
+  EXPECT_EQ(state.right_count, 21);
+  EXPECT_EQ(state.miss_count, 0);
+  EXPECT_EQ(std::count(state.answered.begin(), state.answered.end(), 1), 21);
+}
+
+TEST_F(FlowTest, MissesAreNamedAndCounted) {
+  Player player(host, trainer);
+  player.set_misses({"W", "w", "@", "`", extended_key(scan::f1), " ", "5"});
+  player.lower_case = true;
+  player.at_try_again = "";
+  std::vector<std::vector<std::string>> verdicts;
+  std::vector<int> asked;
+  player.on_screen = [&](std::string_view screen) {
+    if (screen == "answers") asked.push_back(trainer.state().current_sign);
+  };
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(visible_rows()[0], "You needed  28  tries for 21 signs.");
+  EXPECT_EQ(trainer.state().miss_count, 7);
+  // Each verdict is shown for two seconds: find the miss screens among the frames.
+  int miss_screens = 0;
+  for (const Frame& frame : host.frames()) {
+    const auto rows = text_rows(frame);
+    if (rows[1] != "MISSED THAT ONE Ann") continue;
+    const int sign = asked[miss_screens++];
+    EXPECT_EQ(rows[3], " IT WAS <" + trainer.state().SignTable[sign] + " >");
+  }
+  EXPECT_EQ(miss_screens, 7);
+}
+
+TEST_F(FlowTest, SignsAndVerdictsAreShownForTwoSecondsEach) {
+  Player player(host, trainer);
+  player.at_try_again = "";
+  EXPECT_EQ(run(), std::nullopt);
+  const auto& frames = host.frames();
+  int answer_lists = 0, verdicts = 0;
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    const auto rows = text_rows(frames[i]);
+    if (rows[0] == "          A) SCHOOL ZONE") {
+      // The sign was on screen since the frame before.
+      EXPECT_FALSE(blank(frames[i - 1].pixels));
+      EXPECT_EQ(frames[i].time - frames[i - 1].time, 2s);
+      ++answer_lists;
+    }
+    if (rows[1].starts_with(" GOT IT RIGHT") && i + 1 < frames.size()) {
+      EXPECT_EQ(frames[i + 1].time - frames[i].time, 2s);
+      ++verdicts;
+    }
+  }
+  EXPECT_EQ(answer_lists, 21);
+  EXPECT_EQ(verdicts, 21);
+}
+
+TEST_F(FlowTest, TwelveTypedAheadKeysAreDiscardedEscAmongThem) {
+  type_keys(host, "tAnn{Enter}");
+  // Typed while the first sign is shown: twelve are thrown away, the thirteenth is the answer.
+  for (const KeyText& k : keys("{Esc}abcdefghijk")) host.press(k, Timing::when_waiting());
+  host.press("@", Timing::when_waiting());
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(trainer.restarts(), 0);
+  EXPECT_EQ(trainer.state().miss_count, 1);
+  EXPECT_EQ(visible_rows()[0], "          A) SCHOOL ZONE");  // the second question waits
+}
+
+TEST_F(FlowTest, EscAtTheAnswerWaitRestarts) {
+  type_keys(host, "tAnn{Enter}{Esc}");
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(trainer.restarts(), 1);
+  EXPECT_EQ(first_rows(visible_rows(), 9), kTitleRows);
+  EXPECT_EQ(trainer.state().player_name, "");
+}
+
+TEST_F(FlowTest, KeysTypedDuringTheLastVerdictReachTryAgain) {
+  Player player(host, trainer);
+  player.after_last_answer = "x{Esc}y";
+  player.at_try_again = "";
+  player.on_screen = [&](std::string_view screen) {
+    if (screen == "menu" && player.menus_seen > 1) player.at_menu = "";
+  };
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(trainer.restarts(), 1);
+  EXPECT_EQ(first_rows(visible_rows(), 9), kTitleRows);
+}
+
+struct NameCase {
+  int length;
+  bool right;
+  std::vector<std::string> rows;  // rows 1 onwards of the verdict
+};
+
+std::string name_of(int length) {
+  std::string name;
+  for (int i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+  return name;
+}
+
+class LongNameTest : public FlowTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(LongNameTest, NameIsAnItemOfItsOwn) {
+  Player player(host, trainer);
+  player.name = name_of(GetParam().length);
+  if (!GetParam().right) player.set_misses({"@"});
+  bool checked = false;
+  player.on_screen = [&](std::string_view screen) {
+    const State& state = trainer.state();
+    if (screen != "answers" || checked || state.right_count + state.miss_count == 0) return;
+    checked = true;
+    const Frame* verdict = nullptr;
+    for (const Frame& frame : host.frames()) {
+      const std::string row = text_rows(frame)[1];
+      if (row.starts_with(" GOT IT RIGHT") || row.starts_with("MISSED THAT ONE")) verdict = &frame;
+    }
+    ASSERT_NE(verdict, nullptr);
+    const auto rows = text_rows(*verdict);
+    EXPECT_EQ(first_rows(rows, GetParam().rows.size()), GetParam().rows);
+  };
+  player.at_try_again = "";
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_TRUE(checked);
+  const auto result = visible_rows();
+  if (GetParam().length == 0) {
+    EXPECT_EQ(result[2], "Try Again? (Y/N)");
+  } else if (GetParam().length > 23) {
+    EXPECT_EQ(result[2], "Try Again? (Y/N)");
+    EXPECT_EQ(result[3], name_of(GetParam().length).substr(0, 40));
+  } else {
+    EXPECT_EQ(result[2], "Try Again? (Y/N) " + name_of(GetParam().length));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LongNameTest,
+    ::testing::Values(NameCase{26, true, {"", " GOT IT RIGHT " + name_of(26)}},
+                      NameCase{27, true, {"", " GOT IT RIGHT", name_of(27)}},
+                      NameCase{24, false, {"", "MISSED THAT ONE " + name_of(24)}},
+                      NameCase{25, false, {"", "MISSED THAT ONE", name_of(25), ""}},
+                      NameCase{23, true, {"", " GOT IT RIGHT " + name_of(23)}},
+                      NameCase{0, true, {"", " GOT IT RIGHT"}},
+                      NameCase{0, false, {"", "MISSED THAT ONE", ""}}));
+
+TEST_F(FlowTest, ReviewShowsEverySignWithItsNameThenStartsAgain) {
+  host.press("r", Timing::at_ms(1000));
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(trainer.restarts(), 1);
+  std::vector<std::string> captions;
+  for (const Frame& frame : host.frames()) {
+    const auto rows = text_rows(frame);
+    if (!rows[22].empty()) {
+      EXPECT_EQ(rows[22].substr(0, 9), std::string(9, ' '));
+      EXPECT_EQ(frame.time, 1s + std::chrono::seconds(2 * captions.size() + 1));
+      captions.push_back(rows[22].substr(9));
+    }
+  }
+  std::vector<std::string> names(trainer.state().SignTable.begin() + 1,
+                                 trainer.state().SignTable.end());
+  EXPECT_EQ(captions, names);
+  // Back at the title after 22 slides of two seconds, with its one-second banner again.
+  EXPECT_EQ(host.now(), 1s + 44s + 1s);
+  EXPECT_EQ(first_rows(visible_rows(), 9), kTitleRows);
+}
+
+struct ReviewEscCase {
+  const char* keys;
+  int slides_shown;
+};
+
+class ReviewEscTest : public FlowTest, public ::testing::WithParamInterface<ReviewEscCase> {};
+
+TEST_P(ReviewEscTest, EscIsActedOnAtTheEndOfItsSlide) {
+  host.press("r", Timing::at_ms(1000));
+  for (const KeyText& k : keys(GetParam().keys)) host.press(k, Timing::at_ms(1500));
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(trainer.restarts(), 1);
+  // The restart comes when the last slide's name has been shown for its full second.
+  const HostTime restart_at = 1s + std::chrono::seconds(2 * GetParam().slides_shown);
+  const auto frames = frames_at(restart_at);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(text_rows(*frames.back())[0], "   KERBWISE");
+  EXPECT_EQ(host.now(), restart_at + 1s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReviewEscTest,
+                         ::testing::Values(ReviewEscCase{"{Esc}", 1}, ReviewEscCase{"ab{Esc}", 3},
+                                           ReviewEscCase{"{F1}{Esc}", 2}));
+
+TEST_F(FlowTest, F2DuringTheBannerQuitsWhenThePauseEnds) {
+  host.press(extended_key(scan::f2), Timing::at_ms(300));
+  EXPECT_TRUE(quit_cleanly(run()));
+  EXPECT_EQ(host.now(), 1s);
+  EXPECT_EQ(host.last_frame().time, 1s);
+}
+
+TEST_F(FlowTest, F2AtTheNamePromptQuitsOnceTheLineIsAccepted) {
+  type_keys(host, "tBo{F2}b,c{Enter}Bob{Enter}");
+  EXPECT_TRUE(quit_cleanly(run()));
+  EXPECT_EQ(trainer.state().player_name, "Bob");
+  EXPECT_TRUE(host.script_done());
+}
+
+TEST_F(FlowTest, F2DuringAPictureAbandonsItHalfDrawn) {
+  host.press("r", Timing::at_ms(1000));
+  // Delivered at the step boundary before the fourth drawing step of sign 1.
+  host.press(extended_key(scan::f2), Timing::after_calls(6));
+  EXPECT_TRUE(quit_cleanly(run()));
+  const Page& drawn = trainer.screen().page(1);
+  HeadlessHost other;
+  Screen screen(other);
+  screen.set_graphics_mode();
+  draw_sign(screen, 1);
+  EXPECT_NE(drawn, Page{});
+  EXPECT_NE(drawn, screen.page(0));
+  for (const Frame& frame : host.frames())
+    EXPECT_FALSE(frame.width == 320 && frame.pixels[100 * 320 + 116] != 0);
+}
+
+TEST_F(FlowTest, ThousandsOfRestartsLeaveNothingBehind) {
+  host.keep_frames(false);
+  Player player(host, trainer);
+  const char* scenarios[] = {"r", "t", "t"};
+  player.at_try_again = "y";
+  player.name = "";
+  std::optional<State> first_start;
+  std::optional<const void*> stack_at_menu;
+  std::size_t heap_at_100 = 0;
+  player.on_screen = [&](std::string_view screen) {
+    if (screen != "menu") return;
+    const int start = player.menus_seen - 1;
+    if (!first_start) first_start = trainer.state();
+    EXPECT_EQ(trainer.state(), *first_start) << "start " << start;
+    const void* frame = __builtin_frame_address(0);
+    if (!stack_at_menu) stack_at_menu = frame;
+    EXPECT_EQ(frame, *stack_at_menu) << "start " << start;
+    if (start == 100) heap_at_100 = mallinfo2().uordblks;
+    if (start == 10'000) {
+      EXPECT_LE(mallinfo2().uordblks, heap_at_100 + 4096);
+      player.at_menu = "q";
+      return;
+    }
+    const int kind = start % 3;
+    player.at_menu = scenarios[kind];
+    if (kind == 0) {
+      player.at_menu = "";
+      host.press("r");
+      host.press(KeyText(1, key::esc), Timing::when_waiting());
+    }
+    player.set_misses(kind == 1 ? std::vector<KeyText>{KeyText(1, key::esc)}
+                                : std::vector<KeyText>{});
+  };
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(trainer.restarts(), 10'000);
+}
+
+}  // namespace
+}  // namespace kerbwise
