@@ -164,7 +164,6 @@ std::optional<std::string> write_text(const fs::path& target, const std::string&
 
 // Makes sure `dir` is a directory to write into, creating it if only it is missing.
 std::optional<std::string> prepare_directory(const fs::path& dir) {
-  if (dir.empty()) return "no directory given for the sign export";
   std::error_code error;
   const fs::file_status status = fs::status(dir, error);
   if (fs::is_directory(status)) return std::nullopt;
@@ -172,8 +171,12 @@ std::optional<std::string> prepare_directory(const fs::path& dir) {
   // A path such as "out/" names "out"; its parent is the one above that.
   const fs::path named = dir.has_filename() ? dir : dir.parent_path();
   const fs::path parent = named.has_parent_path() ? named.parent_path() : fs::path(".");
-  if (!fs::is_directory(fs::status(parent, error))) {
-    return "cannot create " + quoted(dir) + ": " + quoted(parent) + " is not an existing directory";
+  const fs::file_status parent_status = fs::status(parent, error);
+  if (!fs::exists(parent_status)) {
+    return "cannot create " + quoted(dir) + ": " + quoted(parent) + " does not exist";
+  }
+  if (!fs::is_directory(parent_status)) {
+    return "cannot create " + quoted(dir) + ": " + quoted(parent) + " is not a directory";
   }
   fs::create_directory(dir, error);
   if (error) return "cannot create " + quoted(dir) + ": " + error.message();
@@ -228,8 +231,12 @@ std::string html_escaped(std::string_view text) {
 }
 
 int export_signs(const std::filesystem::path& dir, std::ostream& errors) {
+  if (dir.empty()) {
+    errors << "kerbwise: cannot export the signs: no directory given\n";
+    return 1;
+  }
   if (const auto problem = export_all(dir)) {
-    errors << "kerbwise: sign export failed: " << *problem << '\n';
+    errors << "kerbwise: cannot export the signs: " << *problem << '\n';
     return 1;
   }
   return 0;
