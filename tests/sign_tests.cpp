@@ -159,7 +159,7 @@ struct Fill {
   int x, y, colour, border;
 };
 
-// Every fill of every picture, in drawing order.
+// Every fill of every picture in drawing order: seed, colour, border.
 const std::array<std::vector<Fill>, kSignCount + 1> kFills = {{
     {},
     {{116, 28, 14, 14}},
@@ -192,7 +192,7 @@ const std::array<std::vector<Fill>, kSignCount + 1> kFills = {{
 }};
 
 // The operations that were the sign's fills, in order: a fill leaves the current point on its
-// seed, found the seed off its border colour, and painted it. Empty where a fill is missing or
+// seed, found the seed off its border colour, and painted it. No value where a fill is missing or
 // painted nothing.
 std::optional<std::vector<int>> fill_operations(const Recording& recording, int sign) {
   std::vector<int> found;
