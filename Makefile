@@ -20,12 +20,12 @@ run: setup-run
 	@./build/release/kerbwise
 
 test: setup-test
-	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DKERBWISE_WERROR=ON $(CMAKE_FLAGS)
-	cmake --build build/debug -j $(JOBS)
-	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKERBWISE_WERROR=ON -DKERBWISE_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBWISE_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build build/tests -j $(JOBS)
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBWISE_WERROR=ON -DKERBWISE_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
-	ctest --test-dir build/debug --output-on-failure -j $(JOBS)
+	ctest --test-dir build/tests --output-on-failure -j $(JOBS)
 
 bench: setup-test
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKERBWISE_BENCH=ON -DKERBWISE_TESTS=OFF

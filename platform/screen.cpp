@@ -281,8 +281,10 @@ void Screen::fill(int x, int y, int colour, int border) {
 
   // Scanline flood fill over an explicit stack; `seen` keeps it finite when the fill colour
   // differs from the border colour.
-  std::vector<bool> seen(page.size(), false);
-  std::vector<Point> pending{{x, y}};
+  std::vector<std::uint8_t>& seen = fill_seen_;
+  seen.assign(page.size(), 0);
+  std::vector<Point>& pending = fill_pending_;
+  pending.assign(1, {x, y});
   while (!pending.empty()) {
     const Point seed = pending.back();
     pending.pop_back();
@@ -297,7 +299,7 @@ void Screen::fill(int x, int y, int colour, int border) {
       ++right;
     }
     for (int px = left; px <= right; ++px) {
-      seen[seed.y * kPageWidth + px] = true;
+      seen[seed.y * kPageWidth + px] = 1;
       page[seed.y * kPageWidth + px] = static_cast<std::uint8_t>(colour & 15);
     }
     for (const int ny : {seed.y - 1, seed.y + 1}) {

@@ -164,6 +164,9 @@ class Screen {
   TextCursor cursor_;
   Point current_point_{160, 100};
   bool visible_changed_ = true;
+  // Working memory of fill, kept so that a fill allocates nothing once warmed up.
+  std::vector<std::uint8_t> fill_seen_;
+  std::vector<Point> fill_pending_;
 };
 
 }  // namespace kerbwise

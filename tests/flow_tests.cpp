@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::kerbwise::testing::keys;
+using ::kerbwise::testing::text_row;
 using ::kerbwise::testing::text_rows;
 using ::kerbwise::testing::type_keys;
 
@@ -87,18 +88,12 @@ class Player {
   int menus_seen = 0;
 
  private:
+  // Reads only the rows that tell the screens apart, as a glance at the screen would.
   void act() {
     const Image image = trainer_.screen().visible_image();
-    const auto rows = text_rows(image.pixels, image.width);
+    const auto row = [&](int n) { return text_row(image.pixels, image.width, n); };
     const State& state = trainer_.state();
-    if (rows.size() > 8 && rows[8] == kTitleRows[8] && trainer_.screen().visible_page() == 0) {
-      ++menus_seen;
-      if (on_screen) on_screen("menu");
-      type_keys(host_, at_menu);
-    } else if (std::any_of(rows.begin(), rows.end(),
-                           [](const std::string& r) { return r.starts_with("YOUR NAME?"); })) {
-      type_keys(host_, name + "{Enter}");
-    } else if (rows[0] == "          A) SCHOOL ZONE") {
+    if (row(1) == "          A) SCHOOL ZONE") {
       if (on_screen) on_screen("answers");
       if (next_miss_ < misses_.size()) {
         host_.press(misses_[next_miss_++]);
@@ -110,9 +105,13 @@ class Player {
         for (KeyText& k : keys(after_last_answer))
           host_.press(std::move(k), Timing::when_waiting());
       }
-    } else if (std::any_of(rows.begin(), rows.end(), [](const std::string& r) {
-                 return r.starts_with("Try Again? (Y/N)");
-               })) {
+    } else if (row(9) == kTitleRows[8] && trainer_.screen().visible_page() == 0) {
+      ++menus_seen;
+      if (on_screen) on_screen("menu");
+      type_keys(host_, at_menu);
+    } else if (row(11).starts_with("YOUR NAME?")) {
+      type_keys(host_, name + "{Enter}");
+    } else if (row(3).starts_with("Try Again? (Y/N)") || row(4).starts_with("Try Again? (Y/N)")) {
       if (on_screen) on_screen("try again");
       type_keys(host_, at_try_again);
     }
@@ -404,8 +403,8 @@ TEST_F(FlowTest, F2AtTheNamePromptQuitsOnceTheLineIsAccepted) {
 }
 
 TEST_F(FlowTest, F2DuringAPictureAbandonsItHalfDrawn) {
-  host.press("r", Timing::at_ms(1000));
-  // Delivered at the step boundary before the fourth drawing step of sign 1.
+  host.press("r");
+  // Delivered at the step boundary before the third drawing step of sign 1.
   host.press(extended_key(scan::f2), Timing::after_calls(6));
   EXPECT_TRUE(quit_cleanly(run()));
   const Page& drawn = trainer.screen().page(1);
