@@ -33,9 +33,8 @@ class OffscreenHost final : public Host {
 };
 
 std::string sign_file_name(int sign_index) {
-  std::array<char, 16> name{};
-  std::snprintf(name.data(), name.size(), "sign%02d.png", sign_index);
-  return name.data();
+  const std::string number = std::to_string(sign_index);
+  return "sign" + std::string(number.size() < 2 ? 1 : 0, '0') + number + ".png";
 }
 
 std::string quoted(const fs::path& path) {
