@@ -1,0 +1,123 @@
+// kerbwise: the road-sign trainer in a window, or the export of its sign pictures.
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/trainer.h"
+#include "export/sign_export.h"
+#include "hosts/sdl/sdl_host.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: kerbwise [--fullscreen] [--scale N]\n"
+    "       kerbwise --export-signs DIR\n"
+    "       kerbwise --help | --version\n";
+
+constexpr std::string_view kHelp =
+    "Learn 22 road signs: a test asks for the letter of each sign shown, a review shows them\n"
+    "all with their names.\n"
+    "\n"
+    "  --fullscreen        start full screen (Alt+Enter switches at any time)\n"
+    "  --scale N           open the window N times 320x240, N from 1 to 8\n"
+    "  --export-signs DIR  write the 22 sign pictures as PNG files and a study sheet\n"
+    "                      (index.html) into DIR, then end\n"
+    "  --help              show this text\n"
+    "  --version           show the version\n"
+    "\n"
+    "Keys: T test, R review, Q quit at the menu; Esc stops a test or review; F2 quits from\n"
+    "any screen.\n";
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  kerbwise::WindowOptions window;
+  std::optional<std::filesystem::path> export_dir;
+};
+
+// The options, or nothing after a usage message for an unknown option or a bad value.
+std::optional<Options> parse(int argc, char** argv) {
+  Options options;
+  const auto fail = [](const std::string& why) {
+    std::cerr << "kerbwise: " << why << "\n" << kUsage;
+    return std::nullopt;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    std::optional<std::string_view> attached;
+    if (const auto equals = argument.find('=');
+        argument.starts_with("--") && equals != argument.npos) {
+      attached = argument.substr(equals + 1);
+      argument = argument.substr(0, equals);
+    }
+    const bool takes_value = argument == "--scale" || argument == "--export-signs";
+    if (attached && !takes_value)
+      return fail("option " + std::string(argument) + " takes no value");
+    std::string_view value;
+    if (takes_value) {
+      if (attached) {
+        value = *attached;
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        return fail("option " + std::string(argument) + " needs a value");
+      }
+    }
+
+    if (argument == "--help") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "--fullscreen") {
+      options.window.mode = kerbwise::WindowMode::fullscreen;
+    } else if (argument == "--scale") {
+      int scale = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
+      if (error != std::errc{} || end != value.data() + value.size() || scale < 1 ||
+          scale > kerbwise::SdlHost::kMaxScale) {
+        return fail("--scale needs a whole number from 1 to " +
+                    std::to_string(kerbwise::SdlHost::kMaxScale) + ", not \"" + std::string(value) +
+                    "\"");
+      }
+      options.window.scale = scale;
+    } else if (argument == "--export-signs") {
+      if (value.empty()) return fail("--export-signs needs a directory");
+      options.export_dir = std::filesystem::path(value);
+    } else {
+      const std::string_view what =
+          argument.starts_with("-") ? "unknown option " : "unexpected argument ";
+      return fail(std::string(what) + argv[i]);
+    }
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = parse(argc, argv);
+  if (!options) return 2;
+  if (options->help) {
+    std::cout << kUsage << "\n" << kHelp;
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "kerbwise " << KERBWISE_VERSION << "\n";
+    return 0;
+  }
+  if (options->export_dir) return kerbwise::export_signs(*options->export_dir, std::cerr);
+
+  try {
+    kerbwise::SdlHost host(options->window);
+    kerbwise::Trainer trainer(host);
+    return trainer.run();
+  } catch (const kerbwise::WindowUnavailable& failure) {
+    std::cerr << "kerbwise: " << failure.what() << "\n";
+    return 1;
+  }
+}

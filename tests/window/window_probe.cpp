@@ -1,0 +1,421 @@
+// Looks at the kerbwise window the way a user does, for the window test: captures it from the
+// X server, scales the picture back to the page's own pixels and compares it, pixel by pixel,
+// with what the core says must be on screen at that point.
+//
+//   window_probe wait WINDOW SCREEN SECONDS [--sign N] [--name NAME] [--answer KEY] [--save DIR]
+//       Polls the window until it shows SCREEN (title, instructions, sign, answers or verdict),
+//       at most SECONDS. "sign" is any of the 22 pictures and prints the index it matched;
+//       "answers" and "verdict" are those of a test whose first sign is N, taken by the
+//       player NAME who answers KEY. Exit status 0 on a match; 1 on a timeout, with the last
+//       capture, its scaled-back page and the expected page saved as PNG files in DIR.
+//   window_probe screenshot WINDOW FILE
+//       Saves the window as it is as a PNG file.
+//   window_probe close WINDOW
+//       Asks the window to close, as a window manager's close button does.
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/trainer.h"
+#include "hosts/headless/headless_host.h"
+#include "platform/screen.h"
+#include "signs/signs.h"
+
+// Xlib last: its macros (None, Status, Bool) would otherwise reach the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+
+namespace {
+
+using namespace kerbwise;
+using Clock = std::chrono::steady_clock;
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+};
+
+struct ColourPage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  friend bool operator==(const ColourPage&, const ColourPage&) = default;
+};
+
+// --- What the core says is visible ---------------------------------------------------------
+
+ColourPage page_of(const Frame& frame) {
+  return {frame.width, frame.height, frame.pixels};
+}
+
+std::vector<ColourPage> sign_pages() {
+  std::vector<ColourPage> pages;
+  HeadlessHost host;
+  kerbwise::Screen screen(host);
+  screen.set_graphics_mode();
+  screen.set_pages(1, 1);
+  for (int sign = 1; sign <= kSignCount; ++sign) {
+    draw_sign(screen, sign);
+    pages.push_back({kPageWidth, kPageHeight, {screen.page(1).begin(), screen.page(1).end()}});
+  }
+  return pages;
+}
+
+struct TestScreens {
+  int first_sign = 0;
+  ColourPage title, instructions, answers, verdict;
+};
+
+// A test on the headless host, step by step as the window test drives the real one: "t" at
+// the menu, the name and Enter at the prompt, the answer at the answer list. The clock seeds
+// the random choice, so the time of day decides which sign comes first.
+TestScreens headless_test(double time_of_day, std::string_view name, std::string_view answer) {
+  HeadlessHost host;
+  host.set_time_of_day(time_of_day);
+  TestScreens screens;
+  int idle = 0;
+  std::size_t verdict_frame = 0;
+  Trainer trainer(host);
+  host.on_idle([&] {
+    switch (idle++) {
+      case 0:
+        screens.title = page_of(host.last_frame());
+        host.type("t");
+        break;
+      case 1:
+        screens.instructions = page_of(host.last_frame());
+        host.type(std::string(name) + "\r");
+        break;
+      case 2:
+        screens.answers = page_of(host.last_frame());
+        screens.first_sign = trainer.state().current_sign;
+        verdict_frame = host.frames().size();
+        host.type(answer);
+        break;
+      default:
+        break;  // the next question's answer list: the run is over
+    }
+  });
+  try {
+    trainer.run();
+  } catch (const ScriptExhausted&) {
+  }
+  if (verdict_frame < host.frames().size()) {
+    screens.verdict = page_of(host.frames()[verdict_frame]);
+  }
+  return screens;
+}
+
+// The test whose first sign is `sign`: some time of day in hundredths gives it.
+std::optional<TestScreens> headless_test_with_first_sign(int sign, std::string_view name,
+                                                         std::string_view answer) {
+  for (int hundredths = 0; hundredths < 100'000; ++hundredths) {
+    TestScreens screens = headless_test(12 * 3600.0 + hundredths / 100.0, name, answer);
+    if (screens.first_sign == sign) return screens;
+  }
+  return std::nullopt;
+}
+
+// --- The window -----------------------------------------------------------------------------
+
+int x_errors = 0;
+int count_x_error(Display*, XErrorEvent*) {
+  ++x_errors;
+  return 0;
+}
+
+class XConnection {
+ public:
+  XConnection() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) {
+      std::fprintf(stderr, "window_probe: cannot open display %s\n", std::getenv("DISPLAY"));
+      std::exit(2);
+    }
+    XSetErrorHandler(count_x_error);
+  }
+  ~XConnection() { XCloseDisplay(display_); }
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+  Display* get() const { return display_; }
+
+ private:
+  Display* display_;
+};
+
+int channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const unsigned long bits = mask >> shift;
+  return static_cast<int>(((pixel >> shift) & bits) * 255 / bits);
+}
+
+// The window's contents as the screen shows them, or nothing while it is not viewable.
+std::optional<Picture> capture(const XConnection& x, Window window) {
+  const int errors_before = x_errors;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(x.get(), window, &attributes) == 0 ||
+      attributes.map_state != IsViewable) {
+    return std::nullopt;
+  }
+  XImage* image = XGetImage(x.get(), window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  XSync(x.get(), False);
+  if (image == nullptr || x_errors != errors_before) {
+    if (image != nullptr) XDestroyImage(image);
+    return std::nullopt;
+  }
+  Picture picture{attributes.width, attributes.height, {}};
+  picture.pixels.reserve(static_cast<std::size_t>(picture.width * picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x_position = 0; x_position < picture.width; ++x_position) {
+      const unsigned long pixel = XGetPixel(image, x_position, y);
+      picture.pixels.push_back({static_cast<std::uint8_t>(channel(pixel, image->red_mask)),
+                                static_cast<std::uint8_t>(channel(pixel, image->green_mask)),
+                                static_cast<std::uint8_t>(channel(pixel, image->blue_mask))});
+    }
+  }
+  XDestroyImage(image);
+  return picture;
+}
+
+struct Rect {
+  int x, y, width, height;
+};
+
+// Where a 4:3 picture sits in a window of this size: as large as fits, centred.
+Rect four_by_three(int width, int height) {
+  Rect rect{0, 0, width, height};
+  if (width * 3 > height * 4) {
+    rect.width = (height * 4 * 2 + 3) / 6;
+  } else {
+    rect.height = (width * 3 * 2 + 4) / 8;
+  }
+  rect.x = (width - rect.width) / 2;
+  rect.y = (height - rect.height) / 2;
+  return rect;
+}
+
+constexpr std::uint8_t kNotAColour = 0xFF;
+
+std::uint8_t colour_number(Rgb rgb) {
+  for (std::size_t i = 0; i < kPalette.size(); ++i) {
+    if (kPalette[i] == rgb) return static_cast<std::uint8_t>(i);
+  }
+  return kNotAColour;
+}
+
+// The page a capture shows, read at the centre of each page pixel's rectangle on screen; a
+// colour outside the palette, or anything but black around the picture, reads as no colour.
+ColourPage scaled_back(const Picture& picture, int width, int height) {
+  const Rect rect = four_by_three(picture.width, picture.height);
+  ColourPage page{width, height, std::vector<std::uint8_t>(std::size_t(width * height))};
+  for (int y = 0; y < height; ++y) {
+    const int screen_y = rect.y + (2 * y + 1) * rect.height / (2 * height);
+    for (int x = 0; x < width; ++x) {
+      const int screen_x = rect.x + (2 * x + 1) * rect.width / (2 * width);
+      page.pixels[std::size_t(y * width + x)] =
+          colour_number(picture.pixels[std::size_t(screen_y * picture.width + screen_x)]);
+    }
+  }
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const bool inside =
+          x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+      if (!inside && !(picture.pixels[std::size_t(y * picture.width + x)] == kPalette[0])) {
+        page.pixels[0] = kNotAColour;  // a bar that is not black spoils the whole picture
+      }
+    }
+  }
+  return page;
+}
+
+// --- PNG files for a person to look at ------------------------------------------------------
+
+bool write_png(const std::filesystem::path& path, const Picture& picture) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < picture.height; ++y) {
+    png_write_row(
+        png, reinterpret_cast<png_const_bytep>(&picture.pixels[std::size_t(y * picture.width)]));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+// No colour shows as magenta-on-black checks, so it stands out in the saved file.
+Picture picture_of(const ColourPage& page) {
+  Picture picture{page.width, page.height, {}};
+  for (int i = 0; i < page.width * page.height; ++i) {
+    const std::uint8_t colour = page.pixels[std::size_t(i)];
+    picture.pixels.push_back(colour < kPalette.size() ? kPalette[colour]
+                             : (i % 2)                ? Rgb{0xFF, 0x00, 0xFF}
+                                                      : Rgb{0, 0, 0});
+  }
+  return picture;
+}
+
+// --- Commands -------------------------------------------------------------------------------
+
+struct Arguments {
+  std::optional<int> sign;
+  std::string name = "Ann";
+  std::string answer = "a";
+  std::filesystem::path save_dir = ".";
+};
+
+std::optional<long> number(std::string_view text, int base = 10) {
+  long value = 0;
+  if (text.starts_with("0x")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: window_probe wait WINDOW SCREEN SECONDS [--sign N] [--name NAME] "
+               "[--answer KEY] [--save DIR]\n"
+               "       window_probe screenshot WINDOW FILE\n"
+               "       window_probe close WINDOW\n");
+  return 2;
+}
+
+int wait_for(const XConnection& x, Window window, std::string_view screen, double seconds,
+             const Arguments& arguments) {
+  std::vector<ColourPage> candidates;
+  if (screen == "sign") {
+    candidates = sign_pages();
+  } else if (screen == "title" || screen == "instructions") {
+    const TestScreens screens = headless_test(12 * 3600.0, arguments.name, arguments.answer);
+    candidates.push_back(screen == "title" ? screens.title : screens.instructions);
+  } else if (screen == "answers" || screen == "verdict") {
+    if (!arguments.sign) return usage();
+    const std::optional<TestScreens> screens =
+        headless_test_with_first_sign(*arguments.sign, arguments.name, arguments.answer);
+    if (!screens) {
+      std::fprintf(stderr, "window_probe: no test starts with sign %d\n", *arguments.sign);
+      return 2;
+    }
+    candidates.push_back(screen == "answers" ? screens->answers : screens->verdict);
+  } else {
+    return usage();
+  }
+
+  const Clock::time_point give_up = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(seconds));
+  std::optional<Picture> last_capture;
+  for (;;) {
+    if (std::optional<Picture> picture = capture(x, window)) {
+      const ColourPage shown = scaled_back(*picture, candidates[0].width, candidates[0].height);
+      for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (shown == candidates[i]) {
+          if (screen == "sign") std::printf("%zu\n", i + 1);
+          return 0;
+        }
+      }
+      last_capture = std::move(picture);
+    }
+    if (Clock::now() >= give_up) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+
+  const std::string prefix = std::string(screen);
+  std::fprintf(stderr, "window_probe: the window did not show the %s screen within %.0f s\n",
+               prefix.c_str(), seconds);
+  std::filesystem::create_directories(arguments.save_dir);
+  write_png(arguments.save_dir / (prefix + "-expected.png"), picture_of(candidates[0]));
+  if (last_capture) {
+    const ColourPage shown = scaled_back(*last_capture, candidates[0].width, candidates[0].height);
+    int differing = 0;
+    for (std::size_t i = 0; i < shown.pixels.size(); ++i)
+      differing += shown.pixels[i] != candidates[0].pixels[i];
+    std::fprintf(stderr, "window_probe: %d of %zu pixels differ from the first candidate\n",
+                 differing, shown.pixels.size());
+    write_png(arguments.save_dir / (prefix + "-actual.png"), picture_of(shown));
+    write_png(arguments.save_dir / (prefix + "-capture.png"), *last_capture);
+  } else {
+    std::fprintf(stderr, "window_probe: the window could not be captured at all\n");
+  }
+  std::fprintf(stderr, "window_probe: pictures saved in %s\n", arguments.save_dir.c_str());
+  return 1;
+}
+
+int close_window(const XConnection& x, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(x.get(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.get(), window, False, NoEventMask, &event);
+  XSync(x.get(), False);
+  return x_errors == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string_view command = argv[1];
+  const std::optional<long> window = number(argv[2]);
+  if (!window) return usage();
+  const XConnection x;
+
+  if (command == "close" && argc == 3) return close_window(x, static_cast<Window>(*window));
+  if (command == "screenshot" && argc == 4) {
+    const std::optional<Picture> picture = capture(x, static_cast<Window>(*window));
+    return picture && write_png(argv[3], *picture) ? 0 : 1;
+  }
+  if (command != "wait" || argc < 5) return usage();
+  const std::optional<long> seconds = number(argv[4]);
+  if (!seconds) return usage();
+  Arguments arguments;
+  for (int i = 5; i + 1 < argc; i += 2) {
+    const std::string_view option = argv[i];
+    const std::string_view value = argv[i + 1];
+    if (option == "--sign") {
+      const std::optional<long> sign = number(value);
+      if (!sign || *sign < 1 || *sign > kSignCount) return usage();
+      arguments.sign = static_cast<int>(*sign);
+    } else if (option == "--name") {
+      arguments.name = value;
+    } else if (option == "--answer") {
+      arguments.answer = value;
+    } else if (option == "--save") {
+      arguments.save_dir = value;
+    } else {
+      return usage();
+    }
+  }
+  if ((argc - 5) % 2 != 0) return usage();
+  return wait_for(x, static_cast<Window>(*window), argv[3], static_cast<double>(*seconds),
+                  arguments);
+}
