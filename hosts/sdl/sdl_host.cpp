@@ -37,6 +37,8 @@ constexpr int kDefaultHeight = 600;
 // Collecting events costs a round trip to the window system; the core asks at every step of a
 // picture, so within a millisecond of the last look the answer is what was already collected.
 constexpr HostTime kPollInterval = 1ms;
+constexpr HostTime kSdlWaitSlack = 3ms;
+constexpr HostTime kSettleTime = 200ms;
 
 constexpr std::array<std::uint32_t, 16> kArgbPalette = [] {
   std::array<std::uint32_t, 16> argb{};
@@ -293,6 +295,7 @@ class SdlHost::Window {
   int image_height_ = 0;
   std::vector<std::uint32_t> image_argb_;
   bool needs_render_ = false;
+  bool exposed_ = false;
 
   std::deque<InputEvent> pending_;
   bool close_sent_ = false;
@@ -337,6 +340,10 @@ SdlHost::Window::Window(const WindowOptions& options) {
 
   SDL_StartTextInput();
   signals_.start();
+  // The window system shows a new window a little later and asks for its first picture then.
+  // Waiting for that here keeps the vsync'd redraw it causes out of the first pause.
+  const HostTime settle_until = now() + kSettleTime;
+  while (!exposed_ && now() < settle_until) collect(1);
   needs_render_ = true;
   render();
 }
@@ -443,6 +450,9 @@ void SdlHost::Window::handle(const SDL_Event& event) {
           close_sent_ = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
+          exposed_ = true;
+          needs_render_ = true;
+          break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -522,11 +532,12 @@ std::optional<InputEvent> SdlHost::Window::wait_for_input(std::optional<HostTime
       collect(-1);
       continue;
     }
-    // Whole milliseconds on the window's queue, then the last fraction asleep, so the wait
-    // ends on its deadline rather than up to a millisecond after it.
-    const auto whole_ms = std::chrono::duration_cast<std::chrono::milliseconds>(*wake - time);
-    if (whole_ms.count() > 0) {
-      collect(static_cast<int>(std::min<std::int64_t>(whole_ms.count(), 1'000'000)));
+    // SDL's timed wait ends up to two milliseconds late, so it stops short of the deadline and
+    // the last few milliseconds are slept on the monotonic clock: a pause ends on its deadline.
+    const auto queue_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*wake - time - kSdlWaitSlack);
+    if (queue_ms.count() > 0) {
+      collect(static_cast<int>(std::min<std::int64_t>(queue_ms.count(), 1'000'000)));
     } else {
       std::this_thread::sleep_until(started_ + *wake);
       beeper_.tick(now());

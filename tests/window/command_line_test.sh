@@ -4,6 +4,11 @@
 #   command_line_test.sh KERBWISE WORK_DIR
 set -uo pipefail
 
+# In a sanitizer build, LeakSanitizer would report what Mesa's GL driver and libdbus keep at
+# exit; the driver is unloaded by then, so those reports cannot even be told apart from ours.
+# Memory errors are still caught; leaks are checked by the tests on the headless host.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 kerbwise=$1
 work=$2
 rm -rf "$work"
