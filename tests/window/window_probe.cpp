@@ -3,11 +3,14 @@
 // with what the core says must be on screen at that point.
 //
 //   window_probe wait WINDOW SCREEN SECONDS [--sign N] [--name NAME] [--answer KEY] [--save DIR]
+//                [--ready FILE]
 //       Polls the window until it shows SCREEN (title, instructions, sign, answers or verdict),
-//       at most SECONDS. "sign" is any of the 22 pictures and prints the index it matched;
-//       "answers" and "verdict" are those of a test whose first sign is N, taken by the
-//       player NAME who answers KEY. Exit status 0 on a match; 1 on a timeout, with the last
-//       capture, its scaled-back page and the expected page saved as PNG files in DIR.
+//       at most SECONDS; FILE is created once the expected pages are computed and polling
+//       starts, so that a screen shown only briefly is not missed. "sign" is any of the 22 pictures
+//       and prints the index it matched; "answers" and "verdict" are those of a test whose first
+//       sign is N, taken by the player NAME who answers KEY. Exit status 0 on a match; 1 on a
+//       timeout, with the last capture, its scaled-back page and the expected page saved as PNG
+//       files in DIR.
 //   window_probe screenshot WINDOW FILE
 //       Saves the window as it is as a PNG file.
 //   window_probe close WINDOW
@@ -79,7 +82,10 @@ struct TestScreens {
 // A test on the headless host, step by step as the window test drives the real one: "t" at
 // the menu, the name and Enter at the prompt, the answer at the answer list. The clock seeds
 // the random choice, so the time of day decides which sign comes first.
-TestScreens headless_test(double time_of_day, std::string_view name, std::string_view answer) {
+struct NotThisSign {};
+
+TestScreens headless_test(double time_of_day, std::string_view name, std::string_view answer,
+                          std::optional<int> wanted_sign = std::nullopt) {
   HeadlessHost host;
   host.set_time_of_day(time_of_day);
   TestScreens screens;
@@ -99,6 +105,7 @@ TestScreens headless_test(double time_of_day, std::string_view name, std::string
       case 2:
         screens.answers = page_of(host.last_frame());
         screens.first_sign = trainer.state().current_sign;
+        if (wanted_sign && screens.first_sign != *wanted_sign) throw NotThisSign{};
         verdict_frame = host.frames().size();
         host.type(answer);
         break;
@@ -120,8 +127,10 @@ TestScreens headless_test(double time_of_day, std::string_view name, std::string
 std::optional<TestScreens> headless_test_with_first_sign(int sign, std::string_view name,
                                                          std::string_view answer) {
   for (int hundredths = 0; hundredths < 100'000; ++hundredths) {
-    TestScreens screens = headless_test(12 * 3600.0 + hundredths / 100.0, name, answer);
-    if (screens.first_sign == sign) return screens;
+    try {
+      return headless_test(12 * 3600.0 + hundredths / 100.0, name, answer, sign);
+    } catch (const NotThisSign&) {
+    }
   }
   return std::nullopt;
 }
@@ -285,6 +294,7 @@ struct Arguments {
   std::string name = "Ann";
   std::string answer = "a";
   std::filesystem::path save_dir = ".";
+  std::optional<std::filesystem::path> ready_file;
 };
 
 std::optional<long> number(std::string_view text, int base = 10) {
@@ -301,7 +311,7 @@ std::optional<long> number(std::string_view text, int base = 10) {
 int usage() {
   std::fprintf(stderr,
                "usage: window_probe wait WINDOW SCREEN SECONDS [--sign N] [--name NAME] "
-               "[--answer KEY] [--save DIR]\n"
+               "[--answer KEY] [--save DIR] [--ready FILE]\n"
                "       window_probe screenshot WINDOW FILE\n"
                "       window_probe close WINDOW\n");
   return 2;
@@ -327,6 +337,9 @@ int wait_for(const XConnection& x, Window window, std::string_view screen, doubl
   } else {
     return usage();
   }
+
+  // The expected pages are known: the caller may now make the window change.
+  if (arguments.ready_file) std::fclose(std::fopen(arguments.ready_file->c_str(), "w"));
 
   const Clock::time_point give_up = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                        std::chrono::duration<double>(seconds));
@@ -411,6 +424,8 @@ int main(int argc, char** argv) {
       arguments.answer = value;
     } else if (option == "--save") {
       arguments.save_dir = value;
+    } else if (option == "--ready") {
+      arguments.ready_file = value;
     } else {
       return usage();
     }

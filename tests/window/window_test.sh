@@ -88,14 +88,40 @@ start_program() {
   timeout 10 xdotool windowfocus --sync "$window" || fail "$name: could not focus the window"
 }
 
-# Waits until the window shows SCREEN. What the probe prints (the sign it matched) is left in
-# $work/NAME-SCREEN.out.
+# expect_screen NAME SCREEN [PROBE OPTIONS] [-- ACTION...]: waits until the window shows
+# SCREEN. The probe first computes what it expects; only then does ACTION run (the keys that
+# bring the screen up), so a screen shown for two seconds is not missed on a slow machine.
+# What the probe prints (the sign it matched) is left in $work/NAME-SCREEN.out.
 expect_screen() {
   local name=$1 screen=$2
   shift 2
-  if ! timeout $((screen_seconds + 30)) "$probe" wait "$window" "$screen" "$screen_seconds" \
-    --save "$work/$name" "$@" >"$work/$name-$screen.out"; then
+  local options=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    options+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  local ready=$work/$name-$screen.ready
+  rm -f "$ready"
+  timeout $((screen_seconds + 120)) "$probe" wait "$window" "$screen" "$screen_seconds" \
+    --save "$work/$name" --ready "$ready" "${options[@]}" >"$work/$name-$screen.out" &
+  local probe_pid=$!
+  for _ in $(seq 1 1200); do
+    [ -e "$ready" ] && break
+    kill -0 "$probe_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  local action_status=0
+  if [ $# -gt 0 ]; then
+    "$@" || action_status=$?
+  fi
+  # Bounded: the probe gives up after screen_seconds, and `timeout` stops it in any case.
+  if ! wait "$probe_pid"; then
     fail "$name: the window did not show the $screen screen (pictures in $work/$name)"
+    return 1
+  fi
+  if [ "$action_status" -ne 0 ]; then
+    fail "$name: sending keys failed"
     return 1
   fi
 }
@@ -129,8 +155,7 @@ start_xvfb
 if start_program title --scale 2; then
   expect_screen title title
   "$probe" screenshot "$window" "$work/title.png"
-  timeout 10 xdotool windowsize --sync "$window" 900 480 || fail "title: could not resize"
-  expect_screen title-wide title
+  expect_screen title-wide title -- timeout 10 xdotool windowsize --sync "$window" 900 480
   keys q
   expect_exit title 0
 fi
@@ -140,16 +165,14 @@ stop_program
 # and the verdict on "a"; SIGTERM in the pause after the verdict ends the program at once.
 if start_program test --scale 2; then
   if expect_screen test title; then
-    keys t
-    expect_screen test instructions &&
-      type_text Ann && keys Return &&
-      expect_screen test sign &&
+    expect_screen test instructions -- keys t &&
+      type_text Ann &&
+      expect_screen test sign -- keys Return &&
       sign=$(cat "$work/test-sign.out") &&
       log "test: sign $sign is shown" &&
       "$probe" screenshot "$window" "$work/sign.png" &&
       expect_screen test answers --sign "$sign" --name Ann &&
-      keys a &&
-      expect_screen test verdict --sign "$sign" --name Ann --answer a &&
+      expect_screen test verdict --sign "$sign" --name Ann --answer a -- keys a &&
       "$probe" screenshot "$window" "$work/verdict.png" &&
       kill -TERM "$program_pid"
     expect_exit test 0
