@@ -1,6 +1,7 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -153,6 +154,26 @@ class SignalBridge {
   std::thread thread_;
 };
 
+#ifdef __linux__
+// ALSA's library prints its own complaints on stderr when it finds no sound card; a machine
+// without sound is no error here. SDL loads the library at run time, and the same copy is
+// loaded here first to turn those messages off.
+void silent_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void silence_alsa() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetErrorHandler = int (*)(ErrorHandler);
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;  // kept open: SDL shares this copy
+  if (const auto set_handler =
+          reinterpret_cast<SetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set_handler(silent_alsa_error);
+  }
+}
+#else
+void silence_alsa() {}
+#endif
+
 // A short tone. The audio device is opened on the first beep and closed again when it has
 // been quiet for a while: an open device keeps a thread playing silence, which would cost CPU
 // while the program waits for a key.
@@ -192,6 +213,7 @@ class Beeper {
     if (!audio_available_) return false;
     if (!audio_initialised_) {
       audio_initialised_ = true;
+      silence_alsa();
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audio_available_ = false;
         return false;
