@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "platform/font.h"
 
@@ -46,7 +47,7 @@ struct ShiftStates {
 };
 
 // clang-format off
-constexpr std::array<ShiftStates, 26> kKeysWithoutText = {{
+constexpr auto kKeysWithoutText = std::to_array<ShiftStates>({
     {SDLK_RETURN,    13,        13,        10,        kNothing},
     {SDLK_KP_ENTER,  13,        13,        10,        kNothing},
     {SDLK_ESCAPE,    27,        27,        27,        ext(1)},
@@ -73,13 +74,12 @@ constexpr std::array<ShiftStates, 26> kKeysWithoutText = {{
     {SDLK_DOWN,      ext(80),   ext(80),   ext(145),  ext(160)},
     {SDLK_PAGEDOWN,  ext(81),   ext(81),   ext(118),  ext(161)},
     {SDLK_INSERT,    ext(82),   ext(82),   ext(146),  ext(162)},
-}};
+    {SDLK_DELETE,    ext(83),   ext(83),   ext(147),  ext(163)},
+});
 // clang-format on
 
-constexpr ShiftStates kDelete = {SDLK_DELETE, ext(83), ext(83), ext(147), ext(163)};
-
 // With Num Lock off the keypad is a second set of cursor keys; with it on, it types digits.
-constexpr std::array<std::pair<SDL_Keycode, SDL_Keycode>, 10> kKeypadCursorKeys = {{
+constexpr auto kKeypadCursorKeys = std::to_array<std::pair<SDL_Keycode, SDL_Keycode>>({
     {SDLK_KP_7, SDLK_HOME},
     {SDLK_KP_8, SDLK_UP},
     {SDLK_KP_9, SDLK_PAGEUP},
@@ -90,7 +90,7 @@ constexpr std::array<std::pair<SDL_Keycode, SDL_Keycode>, 10> kKeypadCursorKeys 
     {SDLK_KP_3, SDLK_PAGEDOWN},
     {SDLK_KP_0, SDLK_INSERT},
     {SDLK_KP_PERIOD, SDLK_DELETE},
-}};
+});
 
 // PC scan codes of the letter keys, "a" to "z".
 constexpr std::array<int, 26> kLetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23,
@@ -103,7 +103,6 @@ std::optional<ShiftStates> keys_without_text(SDL_Keycode keycode, std::uint16_t 
       if (keycode == keypad) keycode = cursor_key;
     }
   }
-  if (keycode == kDelete.keycode) return kDelete;
   for (const ShiftStates& states : kKeysWithoutText) {
     if (states.keycode == keycode) return states;
   }

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <numbers>
 #include <string>
 #include <string_view>
 #include <thread>
