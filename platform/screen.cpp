@@ -114,7 +114,10 @@ void Screen::print_number(long long value) {
   step();
   const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                                  : static_cast<unsigned long long>(value);
-  print_item((value < 0 ? "-" : " ") + number_digits(magnitude) + " ");
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += number_digits(magnitude);
+  text += ' ';
+  print_item(text);
 }
 
 void Screen::tab_to(int column) {
