@@ -30,8 +30,6 @@ using ::kerbwise::testing::SessionDriver;
 using ::kerbwise::testing::text_rows;
 using ::kerbwise::testing::type_keys;
 
-const std::string kEsc(1, key::esc);
-
 bool blank(std::span<const std::uint8_t> pixels) {
   return std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 0; });
 }
