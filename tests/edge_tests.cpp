@@ -25,19 +25,16 @@ namespace kerbwise {
 namespace {
 
 using namespace std::chrono_literals;
+using ::kerbwise::testing::all_black;
 using ::kerbwise::testing::Round;
 using ::kerbwise::testing::SessionDriver;
 using ::kerbwise::testing::text_rows;
 using ::kerbwise::testing::type_keys;
 
-bool blank(std::span<const std::uint8_t> pixels) {
-  return std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 0; });
-}
-
 // Text row 25 of a graphics frame: the program never prints there.
 bool bottom_row_blank(const Frame& frame) {
   if (frame.width != kPageWidth) return true;
-  return blank(std::span(frame.pixels).subspan((kTextRows - 1) * kCellSize * kPageWidth));
+  return all_black(std::span(frame.pixels).subspan((kTextRows - 1) * kCellSize * kPageWidth));
 }
 
 // The last frame that satisfies `wanted`, if any.
@@ -59,7 +56,7 @@ class EdgeTest : public ::testing::Test {
   std::optional<int> run() { return ::kerbwise::testing::run(trainer).exit_status; }
   bool quit_cleanly(std::optional<int> status) const {
     return status == 0 && trainer.screen().mode() == DisplayMode::text &&
-           trainer.screen().text_columns() == 80 && blank(trainer.screen().text_screen());
+           trainer.screen().text_columns() == 80 && all_black(trainer.screen().text_screen());
   }
 
   HeadlessHost host;

@@ -17,6 +17,7 @@ namespace kerbwise {
 namespace {
 
 using namespace std::chrono_literals;
+using ::kerbwise::testing::all_black;
 using ::kerbwise::testing::keys;
 using ::kerbwise::testing::text_row;
 using ::kerbwise::testing::text_rows;
@@ -34,10 +35,6 @@ const std::vector<std::string> kTitleRows = {"   KERBWISE",
 
 std::vector<std::string> first_rows(const std::vector<std::string>& rows, std::size_t count) {
   return {rows.begin(), rows.begin() + static_cast<long>(std::min(count, rows.size()))};
-}
-
-bool blank(const std::vector<std::uint8_t>& pixels) {
-  return std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 0; });
 }
 
 class FlowTest : public ::testing::Test {
@@ -58,7 +55,7 @@ class FlowTest : public ::testing::Test {
   bool quit_cleanly(std::optional<int> status) const {
     const Image image = trainer.screen().visible_image();
     return status == 0 && trainer.screen().mode() == DisplayMode::text && image.width == 640 &&
-           blank(host.last_frame().pixels) && host.last_frame().width == 640;
+           all_black(host.last_frame().pixels) && host.last_frame().width == 640;
   }
 
   HeadlessHost host;
@@ -150,7 +147,7 @@ TEST_F(FlowTest, AnRTypedDuringTheBannerStartsTheReviewAsSoonAsTheMenuIsShown) {
   const auto at_one_second = frames_at(1s);
   ASSERT_EQ(at_one_second.size(), 3u);  // the title, the empty page 0, the first sign
   EXPECT_EQ(first_rows(text_rows(*at_one_second[0]), 9), kTitleRows);
-  EXPECT_TRUE(blank(at_one_second[1]->pixels));
+  EXPECT_TRUE(all_black(at_one_second[1]->pixels));
   Page sign_one{};
   {
     HeadlessHost other;
@@ -243,7 +240,7 @@ TEST_F(FlowTest, SignsAndVerdictsAreShownForTwoSecondsEach) {
     const auto rows = text_rows(frames[i]);
     if (rows[0] == "          A) SCHOOL ZONE") {
       // The sign was on screen since the frame before.
-      EXPECT_FALSE(blank(frames[i - 1].pixels));
+      EXPECT_FALSE(all_black(frames[i - 1].pixels));
       EXPECT_EQ(frames[i].time - frames[i - 1].time, 2s);
       ++answer_lists;
     }

@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -50,6 +51,10 @@ std::vector<std::string> text_rows(const Frame& frame) {
 
 std::vector<std::string> text_rows(const Page& page) {
   return text_rows(page, kPageWidth);
+}
+
+bool all_black(std::span<const std::uint8_t> pixels) {
+  return std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 0; });
 }
 
 std::vector<KeyText> keys(std::string_view notation) {

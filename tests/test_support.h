@@ -21,6 +21,9 @@ std::vector<std::string> text_rows(std::span<const std::uint8_t> pixels, int wid
 std::vector<std::string> text_rows(const Frame& frame);
 std::vector<std::string> text_rows(const Page& page);
 
+// True when every pixel is colour 0.
+bool all_black(std::span<const std::uint8_t> pixels);
+
 // Key texts from a readable notation: plain characters, and named keys in braces such as
 // {Esc} {Enter} {BS} {Tab} {Ins} {Del} {Home} {End} {Left} {Right} {Up} {Down} {C-Left}
 // {C-Right} {C-End} {F1} {F2} {S-F2} {C-F2} {A-F2}.
