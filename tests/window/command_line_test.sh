@@ -4,21 +4,11 @@
 #   command_line_test.sh KERBWISE WORK_DIR
 set -uo pipefail
 
-# In a sanitizer build, LeakSanitizer would report what Mesa's GL driver and libdbus keep at
-# exit; the driver is unloaded by then, so those reports cannot even be told apart from ours.
-# Memory errors are still caught; leaks are checked by the tests on the headless host.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# shellcheck source-path=SCRIPTDIR source=xvfb_session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 
 kerbwise=$1
-work=$2
-rm -rf "$work"
-mkdir -p "$work"
-failures=0
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
+begin_session "$2"
 
 # run NAME WANTED_STATUS ARGS...: runs kerbwise without any display; output in $work/NAME.*
 run() {
@@ -65,7 +55,4 @@ status=$?
 run export 0 --export-signs "$work/signs"
 [ -f "$work/signs/sign22.png" ] || fail "export: no sign22.png"
 
-if [ "$failures" -ne 0 ]; then
-  printf '%d check(s) failed; output in %s\n' "$failures" "$work" >&2
-  exit 1
-fi
+end_session
