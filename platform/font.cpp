@@ -825,7 +825,8 @@ constexpr bool drawings_valid() {
   }
   return valid_rows(kPlaceholderRows);
 }
-static_assert(drawings_valid(), "every glyph row must be 8 characters of '.' and 'X', codes 32..126 in order");
+static_assert(drawings_valid(),
+              "every glyph row must be 8 characters of '.' and 'X', codes 32..126 in order");
 
 constexpr std::array<Glyph, 128> build_font() {
   std::array<Glyph, 128> font{};
@@ -840,12 +841,16 @@ constexpr Glyph kPlaceholder = to_glyph(kPlaceholderRows);
 
 }  // namespace
 
-bool has_glyph(unsigned char code) { return code >= kFirstPrintable && code <= kLastPrintable; }
+bool has_glyph(unsigned char code) {
+  return code >= kFirstPrintable && code <= kLastPrintable;
+}
 
 const Glyph& glyph_for(unsigned char code) {
   return has_glyph(code) ? kFont[code] : kPlaceholder;
 }
 
-const Glyph& placeholder_glyph() { return kPlaceholder; }
+const Glyph& placeholder_glyph() {
+  return kPlaceholder;
+}
 
 }  // namespace kerbwise

@@ -22,7 +22,8 @@ TEST(FontTest, PrintableGlyphsAreDistinctAndVisible) {
   std::set<Glyph> seen;
   for (int code = 32; code <= 126; ++code) {
     const Glyph& glyph = glyph_for(static_cast<unsigned char>(code));
-    EXPECT_TRUE(seen.insert(glyph).second) << "glyph of '" << static_cast<char>(code) << "' repeats";
+    EXPECT_TRUE(seen.insert(glyph).second)
+        << "glyph of '" << static_cast<char>(code) << "' repeats";
     if (code != ' ') {
       EXPECT_FALSE(empty(glyph)) << static_cast<char>(code);
     }
@@ -42,7 +43,8 @@ TEST(FontTest, PlaceholderIsVisibleAndUnlikeAnyCharacter) {
 }
 
 TEST(FontTest, SpotChecks) {
-  // '-' is one bar across the middle; 'I' a serifed stem; the right column and bottom row stay clear.
+  // '-' is one bar across the middle; 'I' a serifed stem; the right column and bottom row stay
+  // clear.
   EXPECT_EQ(glyph_for('-'), (Glyph{0, 0, 0, 0b01111100, 0, 0, 0, 0}));
   EXPECT_EQ(glyph_for('I'), (Glyph{0b00111000, 0b00010000, 0b00010000, 0b00010000, 0b00010000,
                                    0b00010000, 0b00111000, 0}));
