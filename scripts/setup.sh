@@ -5,8 +5,8 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps libx11-dev clang
-  libclang-rt-14-dev valgrind)
+test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps
+  libx11-dev clang libclang-rt-14-dev valgrind)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
