@@ -47,10 +47,6 @@ std::string read_name(NameTextPosition& position) {
 
 }  // namespace
 
-std::span<const std::string_view> name_records() {
-  return kNameRecords;
-}
-
 void load_sign_table(State& state) {
   for (int index = 1; index <= kSignCount; ++index) {
     state.SignTable[index] = read_name(state.name_position);

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,9 +33,6 @@ struct State {
 
   friend bool operator==(const State&, const State&) = default;
 };
-
-// The four records of the name text, each starting with a blank, names separated by commas.
-std::span<const std::string_view> name_records();
 
 // Fills entries 1 to 22 of `SignTable`, reading on from the state's name text position.
 void load_sign_table(State& state);

@@ -24,7 +24,6 @@ class Trainer {
   const State& state() const { return state_; }
   const Screen& screen() const { return screen_; }
   const Keyboard& keyboard() const { return keyboard_; }
-  const ToneSequencer& tones() const { return tones_; }
   // Restarts since run() began.
   std::int64_t restarts() const { return restarts_; }
 

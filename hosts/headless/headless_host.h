@@ -68,7 +68,6 @@ class HeadlessHost final : public Host {
   void keep_frames(bool keep) { keep_frames_ = keep; }
   const std::vector<Frame>& frames() const { return frames_; }
   const Frame& last_frame() const;
-  void clear_frames() { frames_.clear(); }
 
   void set_time_of_day(double seconds) { time_of_day_at_start_ = seconds; }
   void set_time_limit(HostTime limit) { time_limit_ = limit; }
