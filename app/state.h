@@ -1,6 +1,8 @@
 #pragma once
 
-// The whole state of the trainer, and the built-in sign names it loads at every start.
+// The whole state of the trainer, and the built-in sign names it loads at every start. The
+// names are read from a text of records, as the screens show them, with a read position that
+// a restart begins again; the sign catalogue holds the same names, and a test keeps them equal.
 
 #include <array>
 #include <cstddef>
@@ -8,7 +10,7 @@
 #include <string_view>
 
 #include "platform/key_text.h"
-#include "signs/signs.h"
+#include "signs/catalogue.h"
 
 namespace kerbwise {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "signs/signs.h"
+
 namespace kerbwise {
 
 namespace {

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/state.h"
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
@@ -108,14 +107,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     const auto clear = std::find_if(measured_.begin(), measured_.end(),
                                     [](const auto& m) { return m.first == "clear_screen"; });
     if (clear == measured_.end()) return;
-    State names;
-    load_sign_table(names);
     std::printf("\nEach operation as a multiple of one page clear (%.0f ns):\n", clear->second);
     std::printf("%-32s %-24s %14s %10s\n", "benchmark", "sign", "ns", "ratio");
     for (const auto& [name, nanoseconds] : measured_) {
-      std::string sign_name;
-      if (name.starts_with("draw_sign/")) sign_name = names.SignTable[std::stoi(name.substr(10))];
-      std::printf("%-32s %-24s %14.0f %10.1f\n", name.c_str(), sign_name.c_str(), nanoseconds,
+      std::string sign_shown;
+      if (name.starts_with("draw_sign/")) sign_shown = sign_name(std::stoi(name.substr(10)));
+      std::printf("%-32s %-24s %14.0f %10.1f\n", name.c_str(), sign_shown.c_str(), nanoseconds,
                   nanoseconds / clear->second);
     }
   }

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/state.h"
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
@@ -106,7 +105,7 @@ std::optional<std::string> write_png(const fs::path& target, const Page& page) {
   return file.commit();
 }
 
-std::string study_sheet(const State& state) {
+std::string study_sheet() {
   std::ostringstream html;
   html << R"(<!DOCTYPE html>
 <html lang="en">
@@ -139,7 +138,7 @@ std::string study_sheet(const State& state) {
 )";
   for (int index = 1; index <= kSignCount; ++index) {
     const std::string letter(1, answer_letter(index));
-    const std::string name = html_escaped(state.SignTable[index]);
+    const std::string name = html_escaped(sign_name(index));
     html << "<li><img src=\"" << sign_file_name(index) << "\" width=\"320\" height=\"240\" alt=\""
          << letter << ": " << name << "\">"
          << "<p class=\"caption\"><span class=\"letter\">" << letter << "</span>" << name
@@ -195,9 +194,7 @@ std::optional<std::string> export_all(const fs::path& dir) {
     }
   }
 
-  State state;
-  load_sign_table(state);
-  return write_text(dir / "index.html", study_sheet(state));
+  return write_text(dir / "index.html", study_sheet());
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
 #include "export/sign_export.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
@@ -121,13 +120,11 @@ TEST_F(SignExport, EachPictureDecodesToExactlyThePageDrawSignLeaves) {
 TEST_F(SignExport, StudySheetShowsEachPictureWithItsLetterAndName) {
   ASSERT_EQ(export_to(root), 0);
   const std::string html = contents(root / "index.html");
-  State state;
-  load_sign_table(state);
   std::size_t position = 0;
   for (int sign = 1; sign <= kSignCount; ++sign) {
     const std::string picture = "src=\"" + sign_file(sign) + "\"";
     const std::string caption = "<span class=\"letter\">" + std::string(1, answer_letter(sign)) +
-                                "</span>" + html_escaped(state.SignTable[sign]) + "</p>";
+                                "</span>" + html_escaped(sign_name(sign)) + "</p>";
     // In sign order, each picture followed by its caption.
     position = html.find(picture, position);
     ASSERT_NE(position, std::string::npos) << picture;

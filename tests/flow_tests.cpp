@@ -133,12 +133,12 @@ TEST_F(FlowTest, BannerStandsAloneForOneSecondThenTheTitleScreen) {
   EXPECT_EQ(first_rows(title, 9), kTitleRows);
   EXPECT_TRUE(std::all_of(title.begin() + 9, title.end(), [](auto& r) { return r.empty(); }));
   EXPECT_EQ(trainer.screen().cursor(), (TextCursor{10, 1}));
+  // The names the start-up read from its name text are the catalogue's, sign by sign.
   const State& state = trainer.state();
-  EXPECT_EQ(state.SignTable[1], "SCHOOL ZONE");
-  EXPECT_EQ(state.SignTable[8], "NO U-TURN");
-  EXPECT_EQ(state.SignTable[12], "SLOW VEHICLE");
-  EXPECT_EQ(state.SignTable[13], "CROSSROAD");
-  EXPECT_EQ(state.SignTable[22], "DETOUR");
+  for (int sign = 1; sign <= kSignCount; ++sign) {
+    EXPECT_EQ(state.SignTable[sign], sign_name(sign)) << "sign " << sign;
+  }
+  EXPECT_EQ(state.name_position, (NameTextPosition{4, 0}));
 }
 
 TEST_F(FlowTest, AnRTypedDuringTheBannerStartsTheReviewAsSoonAsTheMenuIsShown) {
@@ -353,8 +353,8 @@ TEST_F(FlowTest, ReviewShowsEverySignWithItsNameThenStartsAgain) {
       captions.push_back(rows[22].substr(9));
     }
   }
-  std::vector<std::string> names(trainer.state().SignTable.begin() + 1,
-                                 trainer.state().SignTable.end());
+  std::vector<std::string> names;
+  for (const SignEntry& sign : kSignCatalogue) names.emplace_back(sign.name);
   EXPECT_EQ(captions, names);
   // Back at the title after 22 slides of two seconds, with its one-second banner again.
   EXPECT_EQ(host.now(), 1s + 44s + 1s);
