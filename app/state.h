@@ -24,7 +24,7 @@ struct NameTextPosition {
 // Everything a restart throws away. Tables are indexed by sign index 1 to 22; entry 0 is unused.
 struct State {
   std::array<std::string, kSignCount + 1> SignTable;
-  std::array<int, kSignCount + 1> answered{};
+  std::array<bool, kSignCount + 1> answered{};
   int right_count = 0;
   int miss_count = 0;
   int current_sign = 0;

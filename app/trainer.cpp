@@ -123,14 +123,13 @@ void Trainer::question_loop() {
     do {
       const int pick = static_cast<int>(random_.next_random() * kSignCount);
       state_.current_sign = 1 + std::min(pick, kSignCount - 1);
-    } while (state_.answered[state_.current_sign] == 1);
+    } while (state_.answered[state_.current_sign]);
     show_sign(state_.current_sign);
     tones_.play_tones(kTwoSeconds);
     answer_list();
     if (state_.reply_key == kEsc) restart();
-    const int code = static_cast<unsigned char>(state_.reply_key[0]);
-    if (code - 64 == state_.current_sign || code - 96 == state_.current_sign) {
-      state_.answered[state_.current_sign] = 1;
+    if (is_either_case(state_.reply_key, answer_letter(state_.current_sign))) {
+      state_.answered[state_.current_sign] = true;
       screen_.clear_screen();
       empty_line();
       screen_.print_text(" GOT IT RIGHT ", LineEnding::stay);

@@ -7,7 +7,9 @@
 #include "app/state.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/random_source.h"
 #include "platform/screen.h"
+#include "platform/tone_sequencer.h"
 
 namespace kerbwise {
 

@@ -135,10 +135,9 @@ class CheckingHost final : public Host {
     if (state.miss_count < 0) broken("miss_count below 0");
     int answered = 0;
     for (int sign = 1; sign <= kSignCount; ++sign) {
-      if (state.answered[sign] != 0 && state.answered[sign] != 1) broken("an answered flag");
-      answered += state.answered[sign];
+      if (state.answered[sign]) ++answered;
     }
-    if (state.answered[0] != 0) broken("answered flag 0 was set");
+    if (state.answered[0]) broken("answered flag 0 was set");
     // Each right answer marks a sign not marked before; the verdict is printed between
     // marking the sign and counting the answer.
     if (answered != state.right_count && answered != state.right_count + 1) {

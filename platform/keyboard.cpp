@@ -1,29 +1,12 @@
 #include "platform/keyboard.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <exception>
+#include <utility>
 
 #include "platform/line_editor.h"
+#include "platform/typed_line_view.h"
 
 namespace kerbwise {
-
-bool TypeAheadBuffer::push(KeyText key) {
-  if (count_ == kCapacity) return false;
-  keys_[(first_ + count_) % kCapacity] = std::move(key);
-  ++count_;
-  return true;
-}
-
-std::optional<KeyText> TypeAheadBuffer::pop() {
-  if (count_ == 0) return std::nullopt;
-  KeyText key = std::move(keys_[first_]);
-  first_ = (first_ + 1) % kCapacity;
-  --count_;
-  return key;
-}
 
 namespace {
 
@@ -38,12 +21,6 @@ class RunningService {
  private:
   int& depth_;
 };
-
-// The cell of character `index` of a line that starts at `start`, wrapping after `columns`.
-TextCursor cell_of(TextCursor start, int index, int columns) {
-  const int offset = start.column - 1 + index;
-  return {start.row + offset / columns, offset % columns + 1};
-}
 
 }  // namespace
 
@@ -101,7 +78,8 @@ void Keyboard::arm_f2_trap(std::function<void()> handler) {
   f2_state_ = TrapState::armed;
 }
 
-void Keyboard::pause_until(HostTime deadline) {
+void Keyboard::pause_for(HostTime length) {
+  const HostTime deadline = host_.now() + length;
   RunningService running(running_services_);
   screen_.present_if_changed();
   while (host_.now() < deadline) take_input(deadline);
@@ -123,33 +101,9 @@ std::string Keyboard::read_line(std::string_view prompt) {
 }
 
 std::string Keyboard::edit_line() {
-  const int columns = screen_.text_columns();
-  TextCursor start = screen_.cursor();
-  if (start.column > columns) start = {start.row + 1, 1};
   LineEditor editor;
-  int shown_length = 0;
-
-  const auto render = [&](bool with_cursor) {
-    const int length = static_cast<int>(editor.text().size());
-    // Keep the whole line and its cursor on rows 1 to 24, scrolling as it grows.
-    while (start.row > 1 &&
-           cell_of(start, std::max(length, editor.cursor()), columns).row > kLastPrintRow) {
-      screen_.scroll_text_up();
-      --start.row;
-    }
-    for (int i = 0; i < std::max(length, shown_length); ++i) {
-      const unsigned char code = i < length ? static_cast<unsigned char>(editor.text()[i]) : ' ';
-      screen_.put_char_at(cell_of(start, i, columns), code);
-    }
-    if (editor.cursor() >= length) {
-      screen_.put_char_at(cell_of(start, editor.cursor(), columns), ' ');
-    }
-    if (with_cursor) screen_.draw_edit_cursor(cell_of(start, editor.cursor(), columns));
-    shown_length = std::max(length, editor.cursor() + 1);
-    screen_.present_if_changed();
-  };
-
-  render(true);
+  TypedLineView view(screen_);
+  view.show(editor, true);
   for (;;) {
     while (buffer_.size() == 0) take_input(std::nullopt);
     switch (editor.press(*buffer_.pop())) {
@@ -159,61 +113,14 @@ std::string Keyboard::edit_line() {
       case LineEditor::Outcome::ignored:
         break;
       case LineEditor::Outcome::edited:
-        render(true);
+        view.show(editor, true);
         break;
-      case LineEditor::Outcome::entered: {
-        render(false);
-        const int length = static_cast<int>(editor.text().size());
-        if (length == 0) {
-          screen_.set_cursor(start);
-        } else {
-          const TextCursor last = cell_of(start, length - 1, columns);
-          screen_.set_cursor({last.row, last.column + 1});
-        }
+      case LineEditor::Outcome::entered:
+        view.show(editor, false);
+        view.finish(editor);
         return editor.text();
-      }
     }
   }
-}
-
-void ToneSequencer::play_tones(std::string_view sequence) {
-  keyboard_.step_boundary();
-  HostTime length{};
-  for (std::size_t i = 0; i < sequence.size();) {
-    const char command = static_cast<char>(std::tolower(static_cast<unsigned char>(sequence[i])));
-    ++i;
-    int value = 0;
-    const auto [end, error] =
-        std::from_chars(sequence.data() + i, sequence.data() + sequence.size(), value);
-    const bool has_value = error == std::errc{};
-    i = static_cast<std::size_t>(end - sequence.data());
-    if (command == 'm' && i < sequence.size()) {
-      ++i;  // foreground or background: every sequence here plays in the foreground
-    } else if (command == 't' && has_value) {
-      tempo_ = std::clamp(value, 32, 255);
-    } else if (command == 'p' && has_value && value > 0) {
-      // A whole note is four quarter-note beats.
-      length += HostTime(240'000'000LL / (static_cast<long long>(tempo_) * value));
-    }
-  }
-  keyboard_.pause_until(keyboard_.host().now() + length);
-}
-
-void RandomSource::seed_random(const Host& host) {
-  seed(static_cast<std::uint64_t>(std::llround(host.seconds_since_midnight() * 100.0)));
-}
-
-void RandomSource::seed(std::uint64_t value) {
-  state_ = value ^ 0x6a09e667f3bcc909ULL;
-}
-
-double RandomSource::next_random() {
-  // SplitMix64: every seed gives a well-mixed stream, even seeds that differ by one.
-  std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  z ^= z >> 31;
-  return static_cast<double>(z >> 11) * 0x1.0p-53;
 }
 
 }  // namespace kerbwise

@@ -1,11 +1,10 @@
 #pragma once
 
-// Keyboard, pause and random-number services: the type-ahead buffer and key reads, the name
-// line editor, the F2 trap with its step boundaries, tone-sequence pauses, and a clock-seeded
-// random source.
+// The keyboard service: takes every event the host delivers and routes it, to the F2 trap or
+// into the type-ahead buffer, at step boundaries, in key reads, in the name prompt and during
+// pauses. The trap lives here because it is one mechanism with the step boundary: a key makes
+// it pending, and only the next boundary outside a running service call may act on it.
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,24 +13,9 @@
 #include "platform/host.h"
 #include "platform/key_text.h"
 #include "platform/screen.h"
+#include "platform/type_ahead_buffer.h"
 
 namespace kerbwise {
-
-// Keys in typing order. Bounded: a key that finds it full is refused.
-class TypeAheadBuffer {
- public:
-  static constexpr int kCapacity = 16;
-
-  // False when the buffer is full and the key was not taken.
-  bool push(KeyText key);
-  std::optional<KeyText> pop();
-  int size() const { return count_; }
-
- private:
-  std::array<KeyText, kCapacity> keys_;
-  int first_ = 0;
-  int count_ = 0;
-};
 
 enum class KeyWait {
   none,           // yield empty text at once when no key is waiting
@@ -40,8 +24,6 @@ enum class KeyWait {
 
 class Keyboard {
  public:
-  static constexpr int kMaxLineLength = 255;
-
   Keyboard(Host& host, Screen& screen);
 
   // The oldest key of the type-ahead buffer, or empty text.
@@ -56,12 +38,11 @@ class Keyboard {
   // Collects what has arrived, then runs the F2 handler if F2 is pending. Does nothing while a
   // service call is running: a pause or a line being typed is finished first.
   void step_boundary();
-  // Collects keys until `deadline`, without step boundaries: the body of a pause.
-  void pause_until(HostTime deadline);
+  // Collects keys for `length` from now, without step boundaries: the body of a pause.
+  void pause_for(HostTime length);
 
   bool f2_pending() const { return f2_state_ == TrapState::pending; }
-  const TypeAheadBuffer& buffer() const { return buffer_; }
-  Host& host() const { return host_; }
+  int keys_waiting() const { return buffer_.size(); }
 
  private:
   enum class TrapState { off, armed, pending };
@@ -78,36 +59,6 @@ class Keyboard {
   std::function<void()> f2_handler_;
   std::function<void()> close_handler_;
   int running_services_ = 0;
-};
-
-// Pauses from tone sequences: "mf" foreground, "tN" tempo in quarter notes a minute, "pN" a
-// rest of 1/N of a whole note. Only rests are ever played, so nothing sounds.
-class ToneSequencer {
- public:
-  static constexpr int kDefaultTempo = 120;
-
-  explicit ToneSequencer(Keyboard& keyboard) : keyboard_(keyboard) {}
-
-  // Returns when the sequence has played; keys typed meanwhile wait in the type-ahead buffer.
-  void play_tones(std::string_view sequence);
-  // Foreground mode and tempo 120, as after start.
-  void reset() { tempo_ = kDefaultTempo; }
-  int tempo() const { return tempo_; }
-
- private:
-  Keyboard& keyboard_;
-  int tempo_ = kDefaultTempo;
-};
-
-// Uniform pseudo-random numbers in [0, 1), seeded from the time of day.
-class RandomSource {
- public:
-  void seed_random(const Host& host);
-  void seed(std::uint64_t value);
-  double next_random();
-
- private:
-  std::uint64_t state_ = 0;
 };
 
 }  // namespace kerbwise

@@ -152,7 +152,7 @@ TEST_F(EdgeTest, KeysBeyondSixteenDuringTheBannerAreDropped) {
   }
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(host.beeps(), 4);
-  EXPECT_EQ(trainer.keyboard().buffer().size(), 0);
+  EXPECT_EQ(trainer.keyboard().keys_waiting(), 0);
   EXPECT_EQ(trainer.screen().mode(), DisplayMode::graphics);
   EXPECT_EQ(text_rows(host.last_frame())[8], "(T)est or (R)eview or (Q)uit?");
 }

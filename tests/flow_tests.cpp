@@ -203,7 +203,7 @@ TEST_F(FlowTest, ATestOfOnlyRightAnswersNeedsTwentyOneTries) {
   const State& state = trainer.state();
   EXPECT_EQ(state.right_count, 21);
   EXPECT_EQ(state.miss_count, 0);
-  EXPECT_EQ(std::count(state.answered.begin(), state.answered.end(), 1), 21);
+  EXPECT_EQ(std::count(state.answered.begin(), state.answered.end(), true), 21);
 }
 
 TEST_F(FlowTest, MissesAreNamedAndCounted) {

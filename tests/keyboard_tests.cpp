@@ -5,6 +5,8 @@
 
 #include "hosts/headless/headless_host.h"
 #include "platform/keyboard.h"
+#include "platform/random_source.h"
+#include "platform/tone_sequencer.h"
 #include "tests/test_support.h"
 
 namespace kerbwise {

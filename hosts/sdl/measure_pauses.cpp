@@ -14,6 +14,7 @@
 #include "hosts/sdl/sdl_host.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/tone_sequencer.h"
 
 namespace {
 

@@ -1,0 +1,30 @@
+#pragma once
+
+// Pauses from tone sequences: "mf" foreground, "tN" tempo in quarter notes a minute, "pN" a
+// rest of 1/N of a whole note. Only rests are ever played, so nothing sounds.
+
+#include <string_view>
+
+#include "platform/keyboard.h"
+
+namespace kerbwise {
+
+class ToneSequencer {
+ public:
+  static constexpr int kDefaultTempo = 120;
+
+  explicit ToneSequencer(Keyboard& keyboard) : keyboard_(keyboard) {}
+
+  // Returns when the sequence has played; keys typed meanwhile wait in the type-ahead buffer.
+  void play_tones(std::string_view sequence);
+  // Foreground mode and tempo 120, as after start.
+  void reset() { tempo_ = kDefaultTempo; }
+  int tempo() const { return tempo_; }
+
+ private:
+  // The pause is the keyboard's: keys keep arriving while the rests play.
+  Keyboard& keyboard_;
+  int tempo_ = kDefaultTempo;
+};
+
+}  // namespace kerbwise
