@@ -15,7 +15,7 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
-#include "tests/session_driver.h"
+#include "tests/learner.h"
 
 namespace kerbwise {
 namespace {
@@ -82,9 +82,8 @@ void test_session(benchmark::State& state) {
     HeadlessHost host;
     host.keep_frames(false);
     Trainer trainer(host);
-    testing::SessionDriver driver(host, trainer, [](std::int64_t start) {
-      return start == 0 ? std::optional(testing::Round::whole_test) : std::nullopt;
-    });
+    testing::Learner learner(host, trainer, testing::Learner::one_test(),
+                             testing::Learner::Eyes::state);
     benchmark::DoNotOptimize(trainer.run());
   }
 }

@@ -29,6 +29,8 @@
 #include "platform/key_text.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
+#include "tests/learner.h"
+#include "tests/test_support.h"
 
 namespace kerbwise {
 namespace {
@@ -116,8 +118,9 @@ class CheckingHost final : public Host {
     if (event->kind == InputEvent::Kind::close) {
       saw_exit_key_ = true;
     } else if (event->key == kRightAnswer) {
-      const int sign = trainer_->state().current_sign;
-      event->key = std::string(1, sign >= 1 && sign <= kSignCount ? answer_letter(sign) : 'A');
+      const State& state = trainer_->state();
+      const bool asking = state.current_sign >= 1 && state.current_sign <= kSignCount;
+      event->key = asking ? testing::right_answer(state) : "A";
     }
     const std::string& k = event->key;
     if (is_f2(k) || k == "q" || k == "Q" || k == "n" || k == "N") saw_exit_key_ = true;
@@ -239,8 +242,9 @@ void run_script(std::span<const std::uint8_t> input) {
                  static_cast<long long>(trainer.restarts()), state.right_count, state.miss_count,
                  script.beeps());
   };
+  std::optional<int> status;
   try {
-    if (trainer.run() != 0) broken("an exit status other than 0");
+    status = trainer.run();
   } catch (const ScriptExhausted&) {
     // Waiting for a key, or out of virtual time: as far as the run goes, fine.
     tell("waiting");
@@ -250,11 +254,9 @@ void run_script(std::span<const std::uint8_t> input) {
   }
   tell("quit");
   if (!host.saw_exit_key()) broken("the program ended without Q, N, F2 or a close");
-  const Screen& screen = trainer.screen();
-  if (screen.mode() != DisplayMode::text || screen.text_columns() != 80) {
-    broken("the program ended without the 80-column text screen");
+  if (const std::string fault = testing::quit_fault(status, trainer, script); !fault.empty()) {
+    broken(fault.c_str());
   }
-  if (bits_of(screen.text_screen()) != 0) broken("the exit screen is not empty");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "platform/key_text.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
-#include "tests/session_driver.h"
+#include "tests/learner.h"
 #include "tests/test_support.h"
 
 namespace kerbwise {
@@ -26,8 +26,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::kerbwise::testing::all_black;
-using ::kerbwise::testing::Round;
-using ::kerbwise::testing::SessionDriver;
+using ::kerbwise::testing::drawing_out_of_sight;
+using ::kerbwise::testing::Learner;
+using ::kerbwise::testing::press_at_step;
+using ::kerbwise::testing::record;
+using ::kerbwise::testing::Recording;
 using ::kerbwise::testing::text_rows;
 using ::kerbwise::testing::type_keys;
 
@@ -54,9 +57,8 @@ class EdgeTest : public ::testing::Test {
   // A fault that makes a run go on and on ends it here instead of hanging the test.
   EdgeTest() { host.set_time_limit(std::chrono::hours(1)); }
   std::optional<int> run() { return ::kerbwise::testing::run(trainer).exit_status; }
-  bool quit_cleanly(std::optional<int> status) const {
-    return status == 0 && trainer.screen().mode() == DisplayMode::text &&
-           trainer.screen().text_columns() == 80 && all_black(trainer.screen().text_screen());
+  std::string quit_fault(std::optional<int> status) const {
+    return ::kerbwise::testing::quit_fault(status, trainer, host);
   }
 
   HeadlessHost host;
@@ -74,13 +76,11 @@ TEST_F(EdgeTest, ANameOfTwoHundredFiftyFiveCharactersKeepsItsRowsOnEveryScreen) 
   std::string name;
   for (int i = 0; i < 255; ++i)
     name += static_cast<char>(i % 10 == 9 ? '0' + i / 10 % 10 : 'a' + i % 26);
-  SessionDriver driver(host, trainer, [](std::int64_t start) {
-    return start == 0 ? std::optional(Round::whole_test) : std::nullopt;
-  });
+  Learner learner(host, trainer, Learner::one_test(), Learner::Eyes::state);
   // The 256th key beeps and is dropped; Enter still ends the line.
-  driver.name = name + "Z";
-  driver.misses_per_test = 1;
-  EXPECT_TRUE(quit_cleanly(run()));
+  learner.name = name + "Z";
+  learner.misses_per_test = 1;
+  EXPECT_EQ(quit_fault(run()), "");
   EXPECT_EQ(trainer.state().player_name, name);
   EXPECT_EQ(host.beeps(), 1);
 
@@ -171,226 +171,14 @@ TEST_F(EdgeTest, AnEscBeyondSixteenKeysDoesNotStopTheReview) {
 }
 
 TEST_F(EdgeTest, AYBeyondSixteenKeysAfterTheLastAnswerDoesNotRestart) {
-  host.on_idle([this] {
-    const Screen& screen = trainer.screen();
-    const State& state = trainer.state();
-    if (screen.visible_page() == 0) {
-      type_keys(host, screen.cursor() == TextCursor{10, 1} ? "t" : "{Enter}");
-    } else if (state.right_count == 21) {
-      type_keys(host, "n");
-    } else {
-      host.press(std::string(1, answer_letter(state.current_sign)));
-      // Typed during the last verdict, which no answer list discards.
-      if (state.right_count == 20) {
-        for (const char c : std::string(16, 'x') + "yyyy") {
-          host.press(std::string(1, c), Timing::when_waiting());
-        }
-      }
-    }
-  });
-  EXPECT_TRUE(quit_cleanly(run()));
+  Learner learner(host, trainer, Learner::one_test(), Learner::Eyes::state);
+  learner.name = "";
+  // Typed during the last verdict, which no answer list discards.
+  learner.after_last_answer = std::string(16, 'x') + "yyyy";
+  EXPECT_EQ(quit_fault(run()), "");
   EXPECT_EQ(host.beeps(), 4);
   EXPECT_EQ(trainer.restarts(), 0);
   EXPECT_EQ(trainer.state().right_count, 21);
-}
-
-// The drawing steps of the 22 pictures, written out once more from their step lists, one entry
-// per screen operation: a polyline of n points is a line and n - 2 lines on from it.
-struct Step {
-  enum class Kind { line, line_to, box, filled_box, circle, arc, fill };
-  Kind kind;
-  int a, b, c, d, colour;
-  double from = 0, to = 0;
-};
-
-using Steps = std::vector<Step>;
-
-Steps polyline(int colour, std::initializer_list<Point> points) {
-  Steps steps;
-  const Point* p = points.begin();
-  steps.push_back({Step::Kind::line, p[0].x, p[0].y, p[1].x, p[1].y, colour});
-  for (p += 2; p != points.end(); ++p)
-    steps.push_back({Step::Kind::line_to, p->x, p->y, 0, 0, colour});
-  return steps;
-}
-Steps line(int x1, int y1, int x2, int y2, int colour) {
-  return {{Step::Kind::line, x1, y1, x2, y2, colour}};
-}
-Steps box(int x1, int y1, int x2, int y2, int colour) {
-  return {{Step::Kind::box, x1, y1, x2, y2, colour}};
-}
-Steps filled_box(int x1, int y1, int x2, int y2, int colour) {
-  return {{Step::Kind::filled_box, x1, y1, x2, y2, colour}};
-}
-Steps circle(int x, int y, int radius, int colour) {
-  return {{Step::Kind::circle, x, y, radius, 0, colour}};
-}
-Steps arc(int x, int y, int radius, int colour, double from, double to) {
-  return {{Step::Kind::arc, x, y, radius, 0, colour, from, to}};
-}
-Steps fill(int x, int y, int colour, int border) {
-  return {{Step::Kind::fill, x, y, border, 0, colour}};
-}
-Steps diamond(int colour) {
-  return polyline(colour, {{116, 12}, {202, 92}, {116, 168}, {28, 92}, {116, 12}});
-}
-
-Steps picture(std::initializer_list<Steps> parts) {
-  Steps steps;
-  for (const Steps& part : parts) steps.insert(steps.end(), part.begin(), part.end());
-  return steps;
-}
-
-const std::array<Steps, kSignCount + 1>& pictures() {
-  static const std::array<Steps, kSignCount + 1> all = {
-      Steps{},
-      picture({polyline(14, {{116, 24}, {196, 92}, {196, 164}, {36, 164}, {36, 92}, {116, 24}}),
-               fill(116, 28, 14, 14)}),
-      picture({circle(128, 96, 75, 14), fill(128, 96, 14, 14),
-               polyline(0, {{168, 32}, {128, 80}, {88, 32}}),
-               polyline(0, {{68, 48}, {112, 96}, {68, 144}}),
-               polyline(0, {{88, 160}, {128, 112}, {168, 160}}),
-               polyline(0, {{188, 48}, {144, 96}, {188, 144}}), fill(128, 96, 0, 0),
-               circle(128, 96, 75, 14)}),
-      picture({polyline(14, {{56, 36}, {232, 88}, {56, 142}, {56, 36}}), fill(64, 52, 14, 14)}),
-      picture({polyline(4, {{20, 10}, {200, 10}, {110, 170}, {20, 10}}), fill(30, 20, 4, 4),
-               polyline(15, {{50, 30}, {170, 30}, {110, 130}, {50, 30}}), fill(60, 40, 15, 15)}),
-      picture({polyline(4, {{84, 24},
-                            {156, 24},
-                            {192, 60},
-                            {192, 124},
-                            {156, 160},
-                            {84, 160},
-                            {48, 124},
-                            {48, 60},
-                            {84, 24}}),
-               fill(88, 26, 4, 4)}),
-      picture({diamond(6), fill(116, 16, 6, 6)}),
-      picture({filled_box(58, 18, 200, 158, 15), circle(128, 88, 60, 4), circle(128, 88, 48, 4),
-               fill(128, 39, 4, 4), line(106, 46, 166, 116, 4), line(94, 54, 154, 126, 4),
-               fill(110, 52, 4, 4),
-               polyline(0, {{108, 72}, {108, 112}, {120, 112}, {120, 86}, {108, 72}}),
-               polyline(0, {{138, 84},
-                            {148, 84},
-                            {148, 88},
-                            {160, 76},
-                            {148, 64},
-                            {148, 72},
-                            {128, 72},
-                            {138, 84}}),
-               fill(112, 100, 0, 0), fill(140, 80, 0, 0)}),
-      picture(
-          {filled_box(58, 18, 200, 158, 15), arc(128, 88, 32, 0, 0, 3.14),
-           arc(128, 88, 42, 0, 0, 3.14), filled_box(160, 88, 170, 114, 0),
-           polyline(0, {{86, 88}, {86, 94}, {80, 92}, {92, 114}, {102, 92}, {96, 94}, {96, 88}}),
-           fill(92, 110, 0, 0), circle(128, 88, 60, 4), circle(128, 88, 50, 4), fill(72, 88, 4, 4),
-           line(106, 46, 166, 116, 4), line(94, 54, 154, 126, 4), fill(110, 52, 4, 4)}),
-      picture({diamond(14), fill(116, 14, 14, 14), circle(108, 48, 10, 0),
-               polyline(0, {{116, 56},
-                            {140, 68},
-                            {144, 84},
-                            {140, 88},
-                            {130, 70},
-                            {142, 128},
-                            {138, 130},
-                            {120, 96},
-                            {108, 140},
-                            {104, 140},
-                            {110, 92},
-                            {104, 80},
-                            {88, 88},
-                            {84, 84},
-                            {100, 72},
-                            {108, 60},
-                            {116, 56}}),
-               fill(108, 42, 0, 0), fill(116, 60, 0, 0), filled_box(56, 104, 176, 108, 0),
-               filled_box(96, 144, 136, 148, 0)}),
-      picture({diamond(14), fill(116, 14, 14, 14),
-               polyline(0, {{70, 120}, {165, 120}, {165, 90}, {70, 120}}), fill(163, 93, 0, 0),
-               circle(82, 112, 4, 0), fill(82, 112, 0, 0), circle(100, 106, 4, 0),
-               fill(100, 106, 0, 0), circle(150, 90, 4, 0), fill(150, 90, 0, 0),
-               polyline(0, {{75, 110},
-                            {155, 85},
-                            {146, 60},
-                            {86, 80},
-                            {93, 100},
-                            {90, 101},
-                            {85, 85},
-                            {76, 87},
-                            {73, 95},
-                            {75, 110}}),
-               fill(80, 105, 0, 0)}),
-      picture({diamond(14), fill(116, 14, 14, 14),
-               polyline(0, {{116, 32},
-                            {92, 56},
-                            {108, 56},
-                            {108, 140},
-                            {124, 140},
-                            {124, 112},
-                            {140, 128},
-                            {152, 116},
-                            {124, 92},
-                            {124, 56},
-                            {140, 56},
-                            {116, 32}}),
-               fill(116, 37, 0, 0)}),
-      picture({polyline(
-                   4, {{102, 8}, {144, 8}, {224, 128}, {196, 156}, {40, 156}, {16, 128}, {102, 8}}),
-               polyline(4, {{124, 32}, {196, 128}, {48, 128}, {124, 32}}), fill(104, 16, 4, 4),
-               fill(124, 40, 6, 4)}),
-      picture({diamond(14), fill(116, 14, 14, 14), filled_box(104, 40, 128, 140, 0),
-               filled_box(60, 80, 168, 104, 0)}),
-      picture({circle(128, 96, 70, 4), box(53, 21, 204, 170, 4), box(72, 80, 184, 112, 4),
-               fill(120, 32, 4, 4), fill(76, 84, 15, 4)}),
-      picture({diamond(14), box(92, 48, 140, 136, 14), circle(116, 64, 10, 4), fill(116, 64, 4, 4),
-               circle(116, 92, 10, 14), fill(116, 92, 14, 14), circle(116, 120, 10, 2),
-               fill(116, 120, 2, 2), fill(116, 18, 14, 14)}),
-      picture({diamond(14), fill(116, 15, 14, 14),
-               polyline(0, {{84, 88}, {84, 126}, {104, 126}, {104, 88}}),
-               arc(128, 88, 24, 0, 1.57, 3.14), arc(128, 88, 44, 0, 1.57, 3.14),
-               polyline(0, {{128, 52}, {128, 38}, {146, 58}, {128, 78}, {128, 64}}),
-               fill(132, 44, 0, 0)}),
-      filled_box(20, 80, 170, 170, 6),
-      picture({diamond(14), fill(116, 16, 14, 14), filled_box(104, 40, 128, 140, 0),
-               filled_box(60, 80, 104, 104, 0)}),
-      filled_box(20, 80, 170, 170, 1),
-      filled_box(20, 80, 170, 170, 2),
-      filled_box(20, 80, 170, 170, 15),
-      picture({box(20, 80, 170, 170, 6),
-               polyline(6, {{50, 110},
-                            {110, 110},
-                            {110, 95},
-                            {140, 125},
-                            {110, 155},
-                            {110, 140},
-                            {50, 140},
-                            {50, 110}}),
-               fill(54, 114, 6, 6)}),
-  };
-  return all;
-}
-
-void perform(Screen& screen, const Step& step) {
-  switch (step.kind) {
-    case Step::Kind::line:
-      return screen.line(step.a, step.b, step.c, step.d, step.colour);
-    case Step::Kind::line_to:
-      return screen.line_to(step.a, step.b, step.colour);
-    case Step::Kind::box:
-      return screen.box(step.a, step.b, step.c, step.d, step.colour);
-    case Step::Kind::filled_box:
-      return screen.filled_box(step.a, step.b, step.c, step.d, step.colour);
-    case Step::Kind::circle:
-      return screen.circle(step.a, step.b, step.c, step.colour);
-    case Step::Kind::arc:
-      return screen.arc(step.a, step.b, step.c, step.colour, step.from, step.to);
-    case Step::Kind::fill:
-      return screen.fill(step.a, step.b, step.colour, step.c);
-  }
-}
-
-int drawing_steps(int sign) {
-  return static_cast<int>(pictures()[sign].size());
 }
 
 struct Quit {};
@@ -408,26 +196,18 @@ struct PreparedScreen {
   Screen screen{host};
 };
 
-// What the first `done` operations of drawing `sign` leave on a prepared screen: the clear of
-// the page, then drawing steps one by one.
-struct Prefix {
-  Page page;
-  Point current_point;
-};
-
-Prefix drawn_up_to(int sign, int done) {
+// The picture as it grows on a prepared screen, boundary by boundary.
+Recording recorded_on_prepared_screen(int sign) {
   PreparedScreen prepared;
-  Screen& screen = prepared.screen;
-  if (done > 0) screen.clear_screen();
-  for (int i = 0; i + 1 < done; ++i) perform(screen, pictures()[sign][i]);
-  return {screen.page(1), screen.current_point()};
+  return record(prepared.screen, sign);
 }
 
 class EverySignAbandoned : public ::testing::TestWithParam<int> {};
 
 TEST_P(EverySignAbandoned, LeavesTheStepsBeforeTheQuitAndNothingElse) {
   const int sign = GetParam();
-  const int operations = 1 + drawing_steps(sign);
+  const Recording recording = recorded_on_prepared_screen(sign);
+  const int operations = recording.operations();
   // Quitting at the operation after the last is not quitting: the whole picture is drawn.
   for (int k = 1; k <= operations + 1; ++k) {
     PreparedScreen prepared;
@@ -443,9 +223,9 @@ TEST_P(EverySignAbandoned, LeavesTheStepsBeforeTheQuitAndNothingElse) {
     } else {
       EXPECT_NO_THROW(draw_sign(screen, sign)) << "more operations than drawing steps";
     }
-    const Prefix expected = drawn_up_to(sign, k - 1);
-    EXPECT_TRUE(screen.page(1) == expected.page) << "quit at step " << k;
-    EXPECT_EQ(screen.current_point(), expected.current_point) << "quit at step " << k;
+    // What the recorder saw at boundary k: the operations before it, and nothing of the rest.
+    EXPECT_TRUE(screen.page(1) == recording.pages[k - 1]) << "quit at step " << k;
+    EXPECT_EQ(screen.current_point(), recording.points[k - 1]) << "quit at step " << k;
     EXPECT_TRUE(screen.page(0) == shown) << "quit at step " << k;
     EXPECT_EQ(screen.active_page(), 1);
     EXPECT_EQ(screen.visible_page(), 0);
@@ -453,8 +233,7 @@ TEST_P(EverySignAbandoned, LeavesTheStepsBeforeTheQuitAndNothingElse) {
     // Nothing of the abandoned picture stays behind for the next one.
     screen.set_step_hook(nullptr);
     draw_sign(screen, sign);
-    EXPECT_TRUE(screen.page(1) == drawn_up_to(sign, operations).page)
-        << "redrawn after a quit at step " << k;
+    EXPECT_TRUE(screen.page(1) == recording.finished()) << "redrawn after a quit at step " << k;
   }
 }
 
@@ -463,14 +242,17 @@ INSTANTIATE_TEST_SUITE_P(Signs, EverySignAbandoned, ::testing::Range(1, kSignCou
                            return "sign" + std::to_string(param_info.param);
                          });
 
-// F2 scripted to arrive `calls` host calls after the key before it, which lands it on the step
-// boundary of a drawing step: the picture is left as far as it got, and never shown.
+// F2 scripted for the step boundary of a drawing step: the picture is left as far as it got, and
+// never shown.
 struct TrainerQuitCase {
   const char* name;
   bool test_mode;
   double time_of_day;
   int step;  // of the picture's drawing steps, from 1; 0 for its last
 };
+void PrintTo(const TrainerQuitCase& c, std::ostream* out) {
+  *out << (c.test_mode ? "test" : "review") << ", step " << c.step;
+}
 
 class QuitInsideAPicture : public EdgeTest,
                            public ::testing::WithParamInterface<TrainerQuitCase> {};
@@ -488,18 +270,22 @@ TEST_P(QuitInsideAPicture, LeavesItHalfDrawnAndUnseen) {
     EXPECT_EQ(::kerbwise::testing::run(probe).exit_status, std::nullopt);
     sign = probe.state().current_sign;
   }
-  const int step = c.step == 0 ? drawing_steps(sign) : c.step;
-  // After the key: the boundaries of clearing page 0, choosing the pages and clearing page 1 (and
-  // in a test, first of clearing the instructions), then one per drawing step.
-  const int calls = (c.test_mode ? 4 : 3) + step;
+  HeadlessHost drawing_host;
+  Screen drawing(drawing_host);
+  drawing.set_graphics_mode();
+  const Recording recording = record(drawing, sign);
+  const int step = c.step == 0 ? recording.drawing_steps() : c.step;
   type_keys(host, c.test_mode ? "t{Enter}" : "r");
-  host.press(extended_key(scan::f2), Timing::after_calls(calls));
-  EXPECT_TRUE(quit_cleanly(run()));
+  // Counted from the boundary of the page's clear, the first with the picture out of sight.
+  press_at_step(
+      trainer, host, [this] { return drawing_out_of_sight(trainer.screen()); }, step,
+      extended_key(scan::f2));
+  EXPECT_EQ(quit_fault(run()), "");
 
   const Page& half_drawn = trainer.screen().page(1);
   // The clear and the drawing steps before `step`; what was on page 1 before does not matter
   // once it is cleared.
-  EXPECT_TRUE(half_drawn == drawn_up_to(sign, step).page) << "sign " << sign << ", step " << step;
+  EXPECT_TRUE(half_drawn == recording.before(step)) << "sign " << sign << ", step " << step;
   // Before its first drawing step the page is only cleared, like the page 0 on screen.
   if (step == 1) return;
   for (const Frame& frame : host.frames()) {

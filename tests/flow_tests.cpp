@@ -11,6 +11,7 @@
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
 #include "signs/signs.h"
+#include "tests/learner.h"
 #include "tests/test_support.h"
 
 namespace kerbwise {
@@ -18,10 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::kerbwise::testing::all_black;
+using ::kerbwise::testing::drawing_out_of_sight;
 using ::kerbwise::testing::keys;
+using ::kerbwise::testing::Learner;
+using ::kerbwise::testing::press_at_step;
+using ::kerbwise::testing::Round;
 using ::kerbwise::testing::text_row;
 using ::kerbwise::testing::text_rows;
 using ::kerbwise::testing::type_keys;
+using ::kerbwise::testing::Waiting;
 
 const std::vector<std::string> kTitleRows = {"   KERBWISE",
                                              "",
@@ -52,73 +58,18 @@ class FlowTest : public ::testing::Test {
     }
     return found;
   }
-  bool quit_cleanly(std::optional<int> status) const {
-    const Image image = trainer.screen().visible_image();
-    return status == 0 && trainer.screen().mode() == DisplayMode::text && image.width == 640 &&
-           all_black(host.last_frame().pixels) && host.last_frame().width == 640;
+  std::string quit_fault(std::optional<int> status) const {
+    return ::kerbwise::testing::quit_fault(status, trainer, host);
   }
 
   HeadlessHost host;
   Trainer trainer{host};
 };
 
-// Plays whatever screen waits for a key, the way a scripted learner would.
-class Player {
- public:
-  enum class Answers { right, wrong_then_right };
-
-  Player(HeadlessHost& host, const Trainer& trainer) : host_(host), trainer_(trainer) {
-    host_.on_idle([this] { act(); });
-  }
-  std::function<void(std::string_view screen)> on_screen;
-  std::string name = "Ann";
-  // Key texts tried as wrong answers, one per question, before the right letter.
-  void set_misses(std::vector<KeyText> keys_tried) {
-    misses_ = std::move(keys_tried);
-    next_miss_ = 0;
-  }
-  bool lower_case = false;
-  // Keys to type during the pause after the 21st right answer.
-  std::string after_last_answer;
-  std::string at_try_again = "n";
-  std::string at_menu = "t";
-  int menus_seen = 0;
-
- private:
-  // Reads only the rows that tell the screens apart, as a glance at the screen would.
-  void act() {
-    const Image image = trainer_.screen().visible_image();
-    const auto row = [&](int n) { return text_row(image.pixels, image.width, n); };
-    const State& state = trainer_.state();
-    if (row(1) == "          A) SCHOOL ZONE") {
-      if (on_screen) on_screen("answers");
-      if (next_miss_ < misses_.size()) {
-        host_.press(misses_[next_miss_++]);
-        return;
-      }
-      const char letter = answer_letter(state.current_sign);
-      host_.press(std::string(1, lower_case ? static_cast<char>(letter + 32) : letter));
-      if (state.right_count == 20) {
-        for (KeyText& k : keys(after_last_answer))
-          host_.press(std::move(k), Timing::when_waiting());
-      }
-    } else if (row(9) == kTitleRows[8] && trainer_.screen().visible_page() == 0) {
-      ++menus_seen;
-      if (on_screen) on_screen("menu");
-      type_keys(host_, at_menu);
-    } else if (row(11).starts_with("YOUR NAME?")) {
-      type_keys(host_, name + "{Enter}");
-    } else if (row(3).starts_with("Try Again? (Y/N)") || row(4).starts_with("Try Again? (Y/N)")) {
-      if (on_screen) on_screen("try again");
-      type_keys(host_, at_try_again);
-    }
-  }
-
-  HeadlessHost& host_;
-  const Trainer& trainer_;
-  std::vector<KeyText> misses_;
-  std::size_t next_miss_ = 0;
-};
+// One whole test, after which the trainer is left waiting at Try Again.
+std::optional<Round> one_test_then_stay(std::int64_t start) {
+  return start == 0 ? Round::whole_test : Round::stay;
+}
 
 TEST_F(FlowTest, BannerStandsAloneForOneSecondThenTheTitleScreen) {
   EXPECT_EQ(run(), std::nullopt);
@@ -173,14 +124,21 @@ struct ExitCase {
   const char* menu_keys;
   const char* try_again_keys;
 };
+void PrintTo(const ExitCase& c, std::ostream* out) {
+  *out << c.menu_keys << " at the menu";
+  if (*c.try_again_keys != '\0') *out << ", " << c.try_again_keys << " at Try Again";
+}
 
 class ExitTest : public FlowTest, public ::testing::WithParamInterface<ExitCase> {};
 
 TEST_P(ExitTest, EndsOnAnEmptyEightyColumnScreenWithStatusZero) {
-  Player player(host, trainer);
-  player.at_menu = GetParam().menu_keys;
-  player.at_try_again = GetParam().try_again_keys;
-  EXPECT_TRUE(quit_cleanly(run()));
+  const bool test_first = *GetParam().try_again_keys != '\0';
+  Learner learner(host, trainer, [&](std::int64_t start) {
+    return start == 0 && test_first ? std::optional(Round::whole_test) : std::nullopt;
+  });
+  learner.quit_at_menu = GetParam().menu_keys;
+  learner.quit_at_try_again = GetParam().try_again_keys;
+  EXPECT_EQ(quit_fault(run()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(FlowTest, ATestOfOnlyRightAnswersNeedsTwentyOneTries) {
-  Player player(host, trainer);
-  player.at_try_again = "";
+  Learner learner(host, trainer, one_test_then_stay);
   EXPECT_EQ(run(), std::nullopt);
   const auto rows = visible_rows();
   EXPECT_EQ(rows[0], "You needed  21  tries for 21 signs.");
@@ -207,14 +164,13 @@ TEST_F(FlowTest, ATestOfOnlyRightAnswersNeedsTwentyOneTries) {
 }
 
 TEST_F(FlowTest, MissesAreNamedAndCounted) {
-  Player player(host, trainer);
-  player.set_misses({"W", "w", "@", "`", extended_key(scan::f1), " ", "5"});
-  player.lower_case = true;
-  player.at_try_again = "";
-  std::vector<std::vector<std::string>> verdicts;
+  Learner learner(host, trainer, one_test_then_stay);
+  learner.wrong_keys = {"W", "w", "@", "`", extended_key(scan::f1), " ", "5"};
+  learner.misses_per_test = 7;
+  learner.lower_case = true;
   std::vector<int> asked;
-  player.on_screen = [&](std::string_view screen) {
-    if (screen == "answers") asked.push_back(trainer.state().current_sign);
+  learner.on_screen = [&](Waiting screen, std::int64_t) {
+    if (screen == Waiting::answers) asked.push_back(trainer.state().current_sign);
   };
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(visible_rows()[0], "You needed  28  tries for 21 signs.");
@@ -231,8 +187,7 @@ TEST_F(FlowTest, MissesAreNamedAndCounted) {
 }
 
 TEST_F(FlowTest, SignsAndVerdictsAreShownForTwoSecondsEach) {
-  Player player(host, trainer);
-  player.at_try_again = "";
+  Learner learner(host, trainer, one_test_then_stay);
   EXPECT_EQ(run(), std::nullopt);
   const auto& frames = host.frames();
   int answer_lists = 0, verdicts = 0;
@@ -273,12 +228,8 @@ TEST_F(FlowTest, EscAtTheAnswerWaitRestarts) {
 }
 
 TEST_F(FlowTest, KeysTypedDuringTheLastVerdictReachTryAgain) {
-  Player player(host, trainer);
-  player.after_last_answer = "x{Esc}y";
-  player.at_try_again = "";
-  player.on_screen = [&](std::string_view screen) {
-    if (screen == "menu" && player.menus_seen > 1) player.at_menu = "";
-  };
+  Learner learner(host, trainer, one_test_then_stay);
+  learner.after_last_answer = "x{Esc}y";
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(trainer.restarts(), 1);
   EXPECT_EQ(first_rows(visible_rows(), 9), kTitleRows);
@@ -289,6 +240,9 @@ struct NameCase {
   bool right;
   std::vector<std::string> rows;  // rows 1 onwards of the verdict
 };
+void PrintTo(const NameCase& c, std::ostream* out) {
+  *out << "a name of " << c.length << (c.right ? ", answered right" : ", missed");
+}
 
 std::string name_of(int length) {
   std::string name;
@@ -299,13 +253,15 @@ std::string name_of(int length) {
 class LongNameTest : public FlowTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(LongNameTest, NameIsAnItemOfItsOwn) {
-  Player player(host, trainer);
-  player.name = name_of(GetParam().length);
-  if (!GetParam().right) player.set_misses({"@"});
+  Learner learner(host, trainer, one_test_then_stay);
+  learner.name = name_of(GetParam().length);
+  learner.misses_per_test = GetParam().right ? 0 : 1;
   bool checked = false;
-  player.on_screen = [&](std::string_view screen) {
+  learner.on_screen = [&](Waiting screen, std::int64_t) {
     const State& state = trainer.state();
-    if (screen != "answers" || checked || state.right_count + state.miss_count == 0) return;
+    if (screen != Waiting::answers || checked || state.right_count + state.miss_count == 0) {
+      return;
+    }
     checked = true;
     const Frame* verdict = nullptr;
     for (const Frame& frame : host.frames()) {
@@ -316,7 +272,6 @@ TEST_P(LongNameTest, NameIsAnItemOfItsOwn) {
     const auto rows = text_rows(*verdict);
     EXPECT_EQ(first_rows(rows, GetParam().rows.size()), GetParam().rows);
   };
-  player.at_try_again = "";
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_TRUE(checked);
   const auto result = visible_rows();
@@ -338,7 +293,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{25, false, {"", "MISSED THAT ONE", name_of(25), ""}},
                       NameCase{23, true, {"", " GOT IT RIGHT " + name_of(23)}},
                       NameCase{0, true, {"", " GOT IT RIGHT"}},
-                      NameCase{0, false, {"", "MISSED THAT ONE", ""}}));
+                      NameCase{0, false, {"", "MISSED THAT ONE", ""}}),
+    [](const auto& param_info) {
+      return "length" + std::to_string(param_info.param.length) +
+             (param_info.param.right ? "_right" : "_missed");
+    });
 
 TEST_F(FlowTest, ReviewShowsEverySignWithItsNameThenStartsAgain) {
   host.press("r", Timing::at_ms(1000));
@@ -365,6 +324,9 @@ struct ReviewEscCase {
   const char* keys;
   int slides_shown;
 };
+void PrintTo(const ReviewEscCase& c, std::ostream* out) {
+  *out << c.keys << " during the first slide";
+}
 
 class ReviewEscTest : public FlowTest, public ::testing::WithParamInterface<ReviewEscCase> {};
 
@@ -383,27 +345,32 @@ TEST_P(ReviewEscTest, EscIsActedOnAtTheEndOfItsSlide) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ReviewEscTest,
                          ::testing::Values(ReviewEscCase{"{Esc}", 1}, ReviewEscCase{"ab{Esc}", 3},
-                                           ReviewEscCase{"{F1}{Esc}", 2}));
+                                           ReviewEscCase{"{F1}{Esc}", 2}),
+                         [](const auto& param_info) {
+                           return ::kerbwise::testing::case_name(param_info.param.keys);
+                         });
 
 TEST_F(FlowTest, F2DuringTheBannerQuitsWhenThePauseEnds) {
   host.press(extended_key(scan::f2), Timing::at_ms(300));
-  EXPECT_TRUE(quit_cleanly(run()));
+  EXPECT_EQ(quit_fault(run()), "");
   EXPECT_EQ(host.now(), 1s);
   EXPECT_EQ(host.last_frame().time, 1s);
 }
 
 TEST_F(FlowTest, F2AtTheNamePromptQuitsOnceTheLineIsAccepted) {
   type_keys(host, "tBo{F2}b,c{Enter}Bob{Enter}");
-  EXPECT_TRUE(quit_cleanly(run()));
+  EXPECT_EQ(quit_fault(run()), "");
   EXPECT_EQ(trainer.state().player_name, "Bob");
   EXPECT_TRUE(host.script_done());
 }
 
 TEST_F(FlowTest, F2DuringAPictureAbandonsItHalfDrawn) {
   host.press("r");
-  // Delivered at the step boundary before the third drawing step of sign 1.
-  host.press(extended_key(scan::f2), Timing::after_calls(6));
-  EXPECT_TRUE(quit_cleanly(run()));
+  // At the step boundary before the third drawing step of sign 1.
+  press_at_step(
+      trainer, host, [this] { return drawing_out_of_sight(trainer.screen()); }, 3,
+      extended_key(scan::f2));
+  EXPECT_EQ(quit_fault(run()), "");
   const Page& drawn = trainer.screen().page(1);
   HeadlessHost other;
   Screen screen(other);
@@ -417,16 +384,18 @@ TEST_F(FlowTest, F2DuringAPictureAbandonsItHalfDrawn) {
 
 TEST_F(FlowTest, ThousandsOfRestartsLeaveNothingBehind) {
   host.keep_frames(false);
-  Player player(host, trainer);
-  const char* scenarios[] = {"r", "t", "t"};
-  player.at_try_again = "y";
-  player.name = "";
+  // Each start in turn: a review stopped at once, a test stopped at its first question, a
+  // whole test; the quit after 10,000 restarts.
+  constexpr Round kRounds[] = {Round::review_stopped, Round::test_stopped, Round::whole_test};
+  Learner learner(host, trainer, [&](std::int64_t start) {
+    return start < 10'000 ? std::optional(kRounds[start % 3]) : std::nullopt;
+  });
+  learner.name = "";
   std::optional<State> first_start;
   std::optional<const void*> stack_at_menu;
   std::size_t heap_at_100 = 0;
-  player.on_screen = [&](std::string_view screen) {
-    if (screen != "menu") return;
-    const int start = player.menus_seen - 1;
+  learner.on_screen = [&](Waiting screen, std::int64_t start) {
+    if (screen != Waiting::menu) return;
     if (!first_start) first_start = trainer.state();
     EXPECT_EQ(trainer.state(), *first_start) << "start " << start;
     const void* frame = __builtin_frame_address(0);
@@ -435,18 +404,7 @@ TEST_F(FlowTest, ThousandsOfRestartsLeaveNothingBehind) {
     if (start == 100) heap_at_100 = mallinfo2().uordblks;
     if (start == 10'000) {
       EXPECT_LE(mallinfo2().uordblks, heap_at_100 + 4096);
-      player.at_menu = "q";
-      return;
     }
-    const int kind = start % 3;
-    player.at_menu = scenarios[kind];
-    if (kind == 0) {
-      player.at_menu = "";
-      host.press("r");
-      host.press(KeyText(1, key::esc), Timing::when_waiting());
-    }
-    player.set_misses(kind == 1 ? std::vector<KeyText>{KeyText(1, key::esc)}
-                                : std::vector<KeyText>{});
   };
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(trainer.restarts(), 10'000);

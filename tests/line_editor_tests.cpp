@@ -19,6 +19,9 @@ struct EditCase {
   const char* keys;
   const char* line;
 };
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << ::testing::PrintToString(std::string(c.keys));
+}
 
 class LineEditingTest : public ::testing::TestWithParam<EditCase> {};
 
@@ -42,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"abcdefgh{Tab}x", "abcdefgh        x"}, EditCase{"{F1}a{F2}b{Up}", "ab"},
         EditCase{"a\x01"
                  "b",
-                 "ab"}));
+                 "ab"}),
+    [](const auto& param_info) { return ::kerbwise::testing::case_name(param_info.param.keys); });
 
 TEST(LineEditorTest, EndsOnEnter) {
   LineEditor editor;
@@ -71,6 +75,9 @@ struct ItemCase {
   const char* line;
   std::optional<std::string> item;
 };
+void PrintTo(const ItemCase& c, std::ostream* out) {
+  *out << ::testing::PrintToString(std::string(c.line));
+}
 
 class TakeItemTest : public ::testing::TestWithParam<ItemCase> {};
 
@@ -85,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{"\t Ann", "Ann"}, ItemCase{"Bob,", std::nullopt},
                       ItemCase{"\"A,B\" x", std::nullopt}, ItemCase{"\"Q\"  ", "Q"},
                       ItemCase{"\"open, quote", "open, quote"}, ItemCase{"Mary Ann", "Mary Ann"},
-                      ItemCase{"O\"Neil", "O\"Neil"}));
+                      ItemCase{"O\"Neil", "O\"Neil"}),
+    [](const auto& param_info) { return ::kerbwise::testing::case_name(param_info.param.line); });
 
 }  // namespace
 }  // namespace kerbwise

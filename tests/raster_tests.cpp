@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "hosts/headless/headless_host.h"
@@ -86,6 +87,9 @@ struct CircleSpan {
   int radius;
   int rows;  // above and below the centre
 };
+void PrintTo(const CircleSpan& c, std::ostream* out) {
+  *out << "radius " << c.radius << ", " << c.rows << " rows";
+}
 
 class CircleSpanTest : public RasterTest, public ::testing::WithParamInterface<CircleSpan> {};
 
@@ -114,8 +118,10 @@ INSTANTIATE_TEST_SUITE_P(PictureRadii, CircleSpanTest,
                                            CircleSpan{60, 50}, CircleSpan{50, 42},
                                            CircleSpan{48, 40}, CircleSpan{44, 37},
                                            CircleSpan{42, 35}, CircleSpan{32, 27},
-                                           CircleSpan{24, 20}, CircleSpan{10, 8},
-                                           CircleSpan{4, 3}));
+                                           CircleSpan{24, 20}, CircleSpan{10, 8}, CircleSpan{4, 3}),
+                         [](const auto& param_info) {
+                           return "radius" + std::to_string(param_info.param.radius);
+                         });
 
 TEST_F(RasterTest, UpperHalfArcKeepsBothHorizontalEndsAndTheTop) {
   screen.circle(128, 88, 32, 4);

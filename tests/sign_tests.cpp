@@ -13,11 +13,20 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
+#include "tests/golden_page.h"
+#include "tests/test_support.h"
 
 namespace kerbwise {
 namespace {
 
+using ::kerbwise::testing::golden_page_fault;
+using ::kerbwise::testing::Recording;
 using PointSet = std::set<std::pair<int, int>>;
+
+// The golden image of a sign has the name of its file in the export.
+std::string golden_name(int sign) {
+  return std::string(sign < 10 ? "sign0" : "sign") + std::to_string(sign);
+}
 
 int at(const Page& page, int x, int y) {
   return page[y * kPageWidth + x];
@@ -129,84 +138,29 @@ PointSet diamond_outline() {
   });
 }
 
-// A picture as it grows: the page and the current point at every step boundary of one
-// draw_sign, then the finished page. Operation k turns pages[k] into pages[k + 1].
-struct Recording {
-  std::vector<Page> pages;
-  std::vector<Point> points;
-
-  int operations() const { return static_cast<int>(pages.size()) - 1; }
-  const Page& finished() const { return pages.back(); }
-  const Page& before(int operation) const { return pages[operation]; }
-  const Page& after(int operation) const { return pages[operation + 1]; }
-  Point point_after(int operation) const { return points[operation + 1]; }
-};
-
 Recording record(int sign) {
   Canvas canvas;
-  Recording recording;
-  canvas.screen.set_step_hook([&] {
-    recording.pages.push_back(canvas.page());
-    recording.points.push_back(canvas.screen.current_point());
-  });
-  draw_sign(canvas.screen, sign);
-  recording.pages.push_back(canvas.page());
-  recording.points.push_back(canvas.screen.current_point());
-  return recording;
+  return ::kerbwise::testing::record(canvas.screen, sign);
 }
 
-struct Fill {
-  int x, y, colour, border;
-};
-
-// Every fill of every picture in drawing order: seed, colour, border.
-const std::array<std::vector<Fill>, kSignCount + 1> kFills = {{
-    {},
-    {{116, 28, 14, 14}},
-    {{128, 96, 14, 14}, {128, 96, 0, 0}},
-    {{64, 52, 14, 14}},
-    {{30, 20, 4, 4}, {60, 40, 15, 15}},
-    {{88, 26, 4, 4}},
-    {{116, 16, 6, 6}},
-    {{128, 39, 4, 4}, {110, 52, 4, 4}, {112, 100, 0, 0}, {140, 80, 0, 0}},
-    {{92, 110, 0, 0}, {72, 88, 4, 4}, {110, 52, 4, 4}},
-    {{116, 14, 14, 14}, {108, 42, 0, 0}, {116, 60, 0, 0}},
-    {{116, 14, 14, 14},
-     {163, 93, 0, 0},
-     {82, 112, 0, 0},
-     {100, 106, 0, 0},
-     {150, 90, 0, 0},
-     {80, 105, 0, 0}},
-    {{116, 14, 14, 14}, {116, 37, 0, 0}},
-    {{104, 16, 4, 4}, {124, 40, 6, 4}},
-    {{116, 14, 14, 14}},
-    {{120, 32, 4, 4}, {76, 84, 15, 4}},
-    {{116, 64, 4, 4}, {116, 92, 14, 14}, {116, 120, 2, 2}, {116, 18, 14, 14}},
-    {{116, 15, 14, 14}, {132, 44, 0, 0}},
-    {},
-    {{116, 16, 14, 14}},
-    {},
-    {},
-    {},
-    {{54, 114, 6, 6}},
-}};
-
-// The operations that were the sign's fills, in order: a fill leaves the current point on its
-// seed, found the seed off its border colour, and painted it. No value where a fill is missing or
-// painted nothing.
-std::optional<std::vector<int>> fill_operations(const Recording& recording, int sign) {
-  std::vector<int> found;
-  const std::vector<Fill>& fills = kFills[sign];
-  for (int op = 0; op < recording.operations() && found.size() < fills.size(); ++op) {
-    const Fill& fill = fills[found.size()];
-    if (recording.point_after(op) == Point{fill.x, fill.y} &&
-        at(recording.before(op), fill.x, fill.y) != fill.border &&
-        at(recording.after(op), fill.x, fill.y) == fill.colour) {
-      found.push_back(op);
+// The fill seeded at `seed`: the first operation that leaves the current point on the seed and
+// paints the seed's pixel. No value when there is none.
+std::optional<int> fill_from(const Recording& recording, Point seed) {
+  for (int op = 1; op < recording.operations(); ++op) {
+    if (recording.point_after(op) == seed &&
+        at(recording.before(op), seed.x, seed.y) != at(recording.after(op), seed.x, seed.y)) {
+      return op;
     }
   }
-  if (found.size() != fills.size()) return std::nullopt;
-  return found;
+  return std::nullopt;
+}
+
+// The first operation that changes the pixel at (x, y). No value when none does.
+std::optional<int> first_change_at(const Recording& recording, int x, int y) {
+  for (int op = 0; op < recording.operations(); ++op) {
+    if (at(recording.before(op), x, y) != at(recording.after(op), x, y)) return op;
+  }
+  return std::nullopt;
 }
 
 // What a fill changed, which must lie within the box around the outline it fills.
@@ -218,43 +172,6 @@ void expect_changes_within(const Recording& recording, int op, int left, int top
     EXPECT_TRUE(left <= x && x <= right && top <= y && y <= bottom) << x << "," << y;
   }
 }
-
-// 64-bit FNV-1a of a page, row by row.
-std::uint64_t page_hash(const Page& page) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const std::uint8_t pixel : page) {
-    hash ^= pixel;
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
-// Each picture as it was looked at, exported to PNG, and found to match its description.
-constexpr std::array<std::uint64_t, kSignCount + 1> kGoldenHashes = {
-    0,
-    0x345b00a10939f7cb,  // 1
-    0x7034d8b3832f9f85,  // 2
-    0xb1c0a54bef5f09eb,  // 3
-    0xc4c7be97c79c65c2,  // 4
-    0x0006160d868829e1,  // 5
-    0x7e7413946d6b4983,  // 6
-    0xb64ca00fdfd8057e,  // 7
-    0x8f3411e38d9558bf,  // 8
-    0x921a183b6b1ddd2b,  // 9
-    0xc6c6d6194a146eeb,  // 10
-    0xfebb3980695839c5,  // 11
-    0x091b896cee9d493b,  // 12
-    0x635622071abd2965,  // 13
-    0x6b37015ef15d2166,  // 14
-    0x6e41e9578fb884bd,  // 15
-    0x451c5f0af5b0ef4b,  // 16
-    0x6c6e9dc77f4944d3,  // 17
-    0xbd272f6f056229a5,  // 18
-    0x0916a1dd1e1fc39a,  // 19
-    0xbc68096c50fce2ff,  // 20
-    0x3684a6edc8230880,  // 21
-    0xe33dd32180f42e93,  // 22
-};
 
 class EverySign : public ::testing::TestWithParam<int> {};
 
@@ -293,10 +210,15 @@ TEST_P(EverySign, IsTheSameWhateverWasOnThePageBefore) {
   }
 }
 
-TEST_P(EverySign, EveryFillFindsItsSeedOffTheBorderAndPaints) {
+// A step that changes nothing is a fill seeded on its own border, a shape off the page or
+// drawn over itself in its own colour: a slip in the picture, whatever the finished page shows.
+TEST_P(EverySign, EveryDrawingStepChangesAPixel) {
   const int sign = GetParam();
   const Recording recording = record(sign);
-  EXPECT_TRUE(fill_operations(recording, sign).has_value());
+  ASSERT_GT(recording.drawing_steps(), 0);
+  for (int op = 1; op < recording.operations(); ++op) {
+    EXPECT_NE(recording.before(op), recording.after(op)) << "drawing step " << op;
+  }
 }
 
 TEST_P(EverySign, ClearsFirstAndLeavesPageZeroAloneWhenPageOneIsActive) {
@@ -313,12 +235,11 @@ TEST_P(EverySign, ClearsFirstAndLeavesPageZeroAloneWhenPageOneIsActive) {
   EXPECT_EQ(canvas.screen.visible_page(), 0);
 }
 
+// The golden images are the pictures as they were looked at and found to match their
+// descriptions; tests/golden/signNN.png, like the export's files.
 TEST_P(EverySign, MatchesThePictureLookedAtByEye) {
   const int sign = GetParam();
-  const std::uint64_t hash = page_hash(drawn(sign));
-  EXPECT_EQ(hash, kGoldenHashes[sign])
-      << "sign " << sign << " now hashes to 0x" << std::hex << hash
-      << "; export the signs, look at the picture, and only then take the new hash";
+  EXPECT_EQ(golden_page_fault(drawn(sign), golden_name(sign)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signs, EverySign, ::testing::Range(1, kSignCount + 1),
@@ -456,10 +377,10 @@ TEST(SignPictures, RoadCurveArrowIsOneSolidShape) {
   for (int y = 88; y <= 126; ++y) {
     for (int x = 84; x <= 104; ++x) EXPECT_EQ(at(page, x, y), colour::black) << x << "," << y;
   }
-  const auto fills = fill_operations(recording, 16);
-  ASSERT_TRUE(fills.has_value());
+  const auto arrow_fill = fill_from(recording, {132, 44});
+  ASSERT_TRUE(arrow_fill.has_value());
   // The arrow's fill stays within the arrow; the rest of the diamond keeps its yellow.
-  expect_changes_within(recording, fills->back(), 84, 38, 146, 126);
+  expect_changes_within(recording, *arrow_fill, 84, 38, 146, 126);
   const Region diamond(diamond_outline());
   for (int y = 0; y < kPageHeight; ++y) {
     for (int x = 0; x < kPageWidth; ++x) {
@@ -481,11 +402,13 @@ bool on_slash(int x, int y) {
 
 TEST(SignPictures, NoRightTurnArrowShowsOnBothSidesOfTheSlash) {
   const Recording recording = record(7);
-  const auto fills = fill_operations(recording, 7);
-  ASSERT_TRUE(fills.has_value());
+  const auto bar_fill = fill_from(recording, {112, 100});
+  const auto arm_fill = fill_from(recording, {140, 80});
+  ASSERT_TRUE(bar_fill.has_value());
+  ASSERT_TRUE(arm_fill.has_value());
   // The upright bar and the arm with its head fill inside their own outlines.
-  expect_changes_within(recording, (*fills)[2], 108, 72, 120, 112);
-  expect_changes_within(recording, (*fills)[3], 128, 64, 160, 88);
+  expect_changes_within(recording, *bar_fill, 108, 72, 120, 112);
+  expect_changes_within(recording, *arm_fill, 128, 64, 160, 88);
   // The two pieces touch neither each other nor anything else black.
   const Page& page = recording.finished();
   const PointSet bar = connected(page, 112, 100);
@@ -507,11 +430,11 @@ TEST(SignPictures, NoRightTurnArrowShowsOnBothSidesOfTheSlash) {
 
 TEST(SignPictures, NoUTurnSlashIsPaintedOverTheArrow) {
   const Recording recording = record(8);
-  const auto fills = fill_operations(recording, 8);
-  ASSERT_TRUE(fills.has_value());
+  const auto arrow_fill = fill_from(recording, {92, 110});
+  ASSERT_TRUE(arrow_fill.has_value());
   // The arrow's fill covers the head and the bend and nothing outside the arrow.
-  expect_changes_within(recording, (*fills)[0], 80, 53, 170, 114);
-  const Page& arrow = recording.after((*fills)[0]);
+  expect_changes_within(recording, *arrow_fill, 80, 53, 170, 114);
+  const Page& arrow = recording.after(*arrow_fill);
   EXPECT_EQ(at(arrow, 128, 57), colour::black);  // top of the bend
   EXPECT_EQ(at(arrow, 92, 105), colour::black);  // head
   EXPECT_EQ(at(arrow, 128, 70), colour::white);  // inside the bend
@@ -551,9 +474,10 @@ TEST(SignPictures, WarningDiamondFillCoversItsWholeInside) {
   const Region diamond(diamond_outline());
   for (const int sign : {6, 9, 10, 11, 13, 16, 18}) {
     const Recording recording = record(sign);
-    const auto fills = fill_operations(recording, sign);
-    ASSERT_TRUE(fills.has_value()) << "sign " << sign;
-    const Page& page = recording.after(fills->front());
+    // The diamond's fill is the first step to reach its centre.
+    const auto diamond_fill = first_change_at(recording, 116, 92);
+    ASSERT_TRUE(diamond_fill.has_value()) << "sign " << sign;
+    const Page& page = recording.after(*diamond_fill);
     const int colour = sign == 6 ? colour::brown : colour::yellow;
     for (int y = 0; y < kPageHeight; ++y) {
       for (int x = 0; x < kPageWidth; ++x) {

@@ -18,11 +18,13 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
-#include "tests/session_driver.h"
+#include "tests/learner.h"
 
 namespace {
 
+using kerbwise::testing::Learner;
 using kerbwise::testing::Round;
+using kerbwise::testing::Waiting;
 
 constexpr std::int64_t kWarmUpRestarts = 1000;
 
@@ -104,16 +106,22 @@ int main(int argc, char** argv) {
   kerbwise::HeadlessHost host;
   host.keep_frames(false);
   kerbwise::Trainer trainer(host);
-  kerbwise::testing::SessionDriver driver(host, trainer, [&](std::int64_t start) {
-    return start < options->restarts ? std::optional(round_for(start, *options)) : std::nullopt;
-  });
-  driver.misses_per_test = 1;
+  // It tells the screens apart by the trainer's state alone: reading rows back would cost more
+  // than the restarts themselves.
+  Learner learner(
+      host, trainer,
+      [&](std::int64_t start) {
+        return start < options->restarts ? std::optional(round_for(start, *options)) : std::nullopt;
+      },
+      Learner::Eyes::state);
+  learner.misses_per_test = 1;
 
   // Both taken at the menu, where every start comes back to; the quit routine's wider text
   // screen comes after the last.
   const std::int64_t warm_up = std::min(kWarmUpRestarts, options->restarts);
   std::optional<Memory> warm, last;
-  driver.on_menu = [&](std::int64_t restarts) {
+  learner.on_screen = [&](Waiting screen, std::int64_t restarts) {
+    if (screen != Waiting::menu) return;
     if (restarts == warm_up) warm = memory_now();
     if (restarts == options->restarts) last = memory_now();
   };
@@ -130,7 +138,7 @@ int main(int argc, char** argv) {
 
   std::printf("%lld restarts, %lld whole tests, %.0f s of virtual time, %.1f s of wall time\n",
               static_cast<long long>(trainer.restarts()),
-              static_cast<long long>(driver.tests_completed()),
+              static_cast<long long>(learner.tests_completed()),
               std::chrono::duration<double>(host.now()).count(), wall.count());
   if (!warm || !last) {
     std::fprintf(stderr, "the menu was not reached after %lld and %lld restarts\n",
@@ -147,7 +155,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   if (status != 0 || trainer.restarts() != options->restarts ||
-      driver.tests_completed() != options->tests) {
+      learner.tests_completed() != options->tests) {
     std::fprintf(stderr, "expected %lld restarts and %lld whole tests ending in status 0\n",
                  static_cast<long long>(options->restarts), static_cast<long long>(options->tests));
     ok = false;

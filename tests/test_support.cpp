@@ -1,10 +1,12 @@
 #include "tests/test_support.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <stdexcept>
 
 #include "platform/font.h"
+#include "signs/signs.h"
 
 namespace kerbwise::testing {
 
@@ -97,6 +99,53 @@ std::vector<KeyText> keys(std::string_view notation) {
   return result;
 }
 
+std::string case_name(std::string_view text) {
+  std::string name;
+  const auto word = [&](std::string_view w) {
+    if (!name.empty()) name += '_';
+    name += w;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (std::isalnum(c)) {
+      std::size_t end = i;
+      while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+      word(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    const std::size_t close = c == '{' ? text.find('}', i) : std::string_view::npos;
+    if (close != std::string_view::npos) {
+      std::string key;
+      for (const char k : text.substr(i + 1, close - i - 1))
+        key += std::isalnum(static_cast<unsigned char>(k)) ? k : '_';
+      word(key);
+      i = close + 1;
+      continue;
+    }
+    switch (c) {
+      case ' ':
+        word("blank");
+        break;
+      case ',':
+        word("comma");
+        break;
+      case '"':
+        word("quote");
+        break;
+      case '\t':
+        word("tab");
+        break;
+      default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        word(std::string("x") + kHex[c >> 4] + kHex[c & 15]);
+      }
+    }
+    ++i;
+  }
+  return name.empty() ? "empty" : name;
+}
+
 void type_keys(HeadlessHost& host, std::string_view notation) {
   for (KeyText& key_text : keys(notation)) host.press(std::move(key_text));
 }
@@ -107,6 +156,49 @@ RunResult run(Trainer& trainer) {
   } catch (const ScriptExhausted&) {
     return {std::nullopt};
   }
+}
+
+std::string quit_fault(std::optional<int> status, const Trainer& trainer,
+                       const HeadlessHost& host) {
+  const Screen& screen = trainer.screen();
+  if (!status) return "the trainer still waits for a key";
+  if (*status != 0) return "exit status " + std::to_string(*status);
+  if (screen.mode() != DisplayMode::text) return "not in text mode";
+  if (screen.text_columns() != 80) return std::to_string(screen.text_columns()) + " columns";
+  if (!all_black(screen.text_screen())) return "something is left on the text screen";
+  const Frame& last = host.last_frame();
+  if (last.width != 640 || last.height != 200) {
+    return "the last frame shown is " + std::to_string(last.width) + "x" +
+           std::to_string(last.height) + ", not the 80-column text screen";
+  }
+  if (!all_black(last.pixels)) return "the last frame shown is not blank";
+  return "";
+}
+
+bool drawing_out_of_sight(const Screen& screen) {
+  return screen.active_page() == 1 && screen.visible_page() == 0;
+}
+
+void press_at_step(Trainer& trainer, HeadlessHost& host, std::function<bool()> from, int step,
+                   KeyText key) {
+  trainer.set_step_observer(
+      [&host, from = std::move(from), step, key = std::move(key), counted = -1]() mutable {
+        if (counted < 0 && !from()) return;
+        if (++counted == step) host.press(key, Timing{Timing::Kind::at, host.now(), 0});
+      });
+}
+
+Recording record(Screen& screen, int sign) {
+  Recording recording;
+  const auto look = [&] {
+    recording.pages.push_back(screen.page(screen.active_page()));
+    recording.points.push_back(screen.current_point());
+  };
+  screen.set_step_hook(look);
+  draw_sign(screen, sign);
+  screen.set_step_hook(nullptr);
+  look();
+  return recording;
 }
 
 }  // namespace kerbwise::testing

@@ -24,6 +24,10 @@ struct ItemCase {
   int length;
   TextCursor item_start;
 };
+void PrintTo(const ItemCase& c, std::ostream* out) {
+  *out << c.length << " characters from row " << c.item_start.row << ", column "
+       << c.item_start.column;
+}
 
 class ItemAfterVerdictTest : public TextTest, public ::testing::WithParamInterface<ItemCase> {};
 
@@ -39,7 +43,10 @@ TEST_P(ItemAfterVerdictTest, StartsOnTheNextRowOnlyWhenItDoesNotFit) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ItemAfterVerdictTest,
                          ::testing::Values(ItemCase{26, {2, 15}}, ItemCase{27, {3, 1}},
-                                           ItemCase{1, {2, 15}}));
+                                           ItemCase{1, {2, 15}}),
+                         [](const auto& param_info) {
+                           return "length" + std::to_string(param_info.param.length);
+                         });
 
 TEST_F(TextTest, LongTextWrapsAfterColumnForty) {
   screen.print_text(std::string(45, 'W'), LineEnding::new_line);

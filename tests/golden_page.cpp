@@ -1,0 +1,82 @@
+#include "tests/golden_page.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kerbwise::testing {
+
+namespace fs = std::filesystem;
+
+fs::path golden_file(std::string_view name) {
+  return fs::path(KERBWISE_GOLDEN_DIR) / (std::string(name) + ".png");
+}
+
+bool write_page_png(const Page& page, const fs::path& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kPageWidth;
+  image.height = kPageHeight;
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
+  std::array<std::uint8_t, 3 * kPalette.size()> colormap{};
+  for (std::size_t i = 0; i < kPalette.size(); ++i) {
+    colormap[3 * i] = kPalette[i].r;
+    colormap[3 * i + 1] = kPalette[i].g;
+    colormap[3 * i + 2] = kPalette[i].b;
+  }
+  const bool written = png_image_write_to_file(&image, file.c_str(), 0, page.data(), kPageWidth,
+                                               colormap.data()) != 0;
+  png_image_free(&image);
+  return written;
+}
+
+std::optional<Page> read_page_png(const fs::path& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, file.c_str()) == 0) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  if (image.width != kPageWidth || image.height != kPageHeight) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  const bool read = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  if (!read) return std::nullopt;
+  Page page{};
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    const Rgb colour{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+    const auto found = std::find(kPalette.begin(), kPalette.end(), colour);
+    if (found == kPalette.end()) return std::nullopt;
+    page[i] = static_cast<std::uint8_t>(found - kPalette.begin());
+  }
+  return page;
+}
+
+std::string golden_page_fault(const Page& page, std::string_view name) {
+  const fs::path golden = golden_file(name);
+  if (!fs::exists(golden)) {
+    if (!write_page_png(page, golden))
+      return "no golden image " + golden.string() + ", and none could be written";
+    return "no golden image " + golden.string() +
+           " yet; the page is written there as a candidate: look at it and commit it if it is "
+           "right";
+  }
+  const std::optional<Page> expected = read_page_png(golden);
+  if (expected && *expected == page) return "";
+  const fs::path actual = golden.parent_path() / (std::string(name) + "-actual.png");
+  const bool written = write_page_png(page, actual);
+  std::string fault = expected ? "the page differs from the golden image " + golden.string()
+                               : "the golden image " + golden.string() + " is not a page";
+  fault += written
+               ? "; the page as drawn now is " + actual.string() +
+                     ": compare the two, and replace the golden image only if the new one is right"
+               : "; the page as drawn now could not be written to " + actual.string();
+  return fault;
+}
+
+}  // namespace kerbwise::testing
