@@ -2,11 +2,13 @@
 #   make run     set up, build and start the trainer
 #   make test    set up, build and run every test, also under AddressSanitizer and UBSan
 #   make bench   build in Release and run the benchmarks
+#   make check   the inner loop: the plain build and every test but those labelled slow
+#   make format  clang-format every C++ source in place
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench setup-run setup-test clean
+.PHONY: run test check format bench setup-run setup-test clean
 
 setup-run:
 	@scripts/setup.sh run
@@ -26,6 +28,14 @@ test: setup-test
 	cmake --build build/sanitize -j $(JOBS)
 	ctest --test-dir build/sanitize --output-on-failure -j $(JOBS)
 	ctest --test-dir build/tests --output-on-failure -j $(JOBS)
+
+check: setup-test
+	@cmake -S . -B build/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKERBWISE_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build/tests -j $(JOBS)
+	@ctest --test-dir build/tests --output-on-failure -j $(JOBS) -LE slow
+
+format:
+	@scripts/check_format.sh --fix
 
 bench: setup-test
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKERBWISE_BENCH=ON -DKERBWISE_TESTS=OFF
