@@ -157,7 +157,7 @@ std::ostream& operator<<(std::ostream& out, const TextCase& c) {
 
 class TypedTextTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(TypedTextTest, GivesOneKeyPerCharacterTheFontCanShow) {
+TEST_P(TypedTextTest, GivesOneKeyPerCharacterOfThe8BitSet) {
   const TextCase& c = GetParam();
   const TypedText typed = map_typed_text(c.utf8, c.modifiers);
   EXPECT_EQ(typed.keys, c.keys) << c.label;
@@ -174,9 +174,22 @@ INSTANTIATE_TEST_SUITE_P(Characters, TypedTextTest, ::testing::Values(
     TextCase{"AltGr as Ctrl plus right Alt", "{", kCtrl | kRightAlt, {"{"}, 0},
     TextCase{"Alt's text belongs to the Alt key", "q", kAlt, {}, 0},
     TextCase{"Ctrl's text belongs to the Ctrl key", "c", KMOD_RCTRL, {}, 0},
-    TextCase{"a character the font lacks", "\xC3\xA9", kNone, {}, 1},
-    TextCase{"lacking characters among others", "a\xE2\x82\xAC" "b\xF0\x9F\x9A\xB8", kNone,
-             {"a", "b"}, 2},
+    TextCase{"an accented letter as its 8-bit code", "\xC3\xA9", kNone, {"\x82"}, 0},
+    TextCase{"Zo\xC3\xAB in three codes", "Zo\xC3\xAB", kShift, {"Z", "o", "\x89"}, 0},
+    TextCase{"letters and symbols of the upper half", "\xC3\x85\xC3\x86\xC3\x9F\xC2\xA3\xC2\xBD",
+             kShift, {"\x8F", "\x92", "\xE1", "\x9C", "\xAB"}, 0},
+    TextCase{"AltGr's accented letter", "\xC3\xA6", kRightAlt, {"\x91"}, 0},
+    TextCase{"a letter outside the set", "S\xC3\xB8ren", kShift, {"S", "r", "e", "n"}, 1},
+    TextCase{"characters outside the set among others", "a\xE2\x82\xAC" "b\xF0\x9F\x9A\xB8",
+             kNone, {"a", "b"}, 2},
+    // A dead key and the letter after it arrive as one text event with the letter they make;
+    // a dead key that makes nothing with the next key arrives as both characters.
+    TextCase{"dead circumflex, then e", "\xC3\xAA", kNone, {"\x88"}, 0},
+    TextCase{"dead diaeresis, then Shift+u", "\xC3\x9C", kShift, {"\x9A"}, 0},
+    TextCase{"dead acute, then z: nothing made", "\xC2\xB4" "z", kNone, {"z"}, 1},
+    TextCase{"dead circumflex, then q", "^q", kNone, {"^", "q"}, 0},
+    TextCase{"compose, o, /: a letter outside the set", "\xC3\xB8", kNone, {}, 1},
+    TextCase{"the no-break space", "\xC2\xA0", kNone, {}, 1},
     TextCase{"malformed text", "\xFF" "a\xC3", kNone, {"a"}, 2},
     TextCase{"a control character", "\x7F", kNone, {}, 1}));
 // clang-format on
