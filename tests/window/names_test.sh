@@ -23,7 +23,8 @@ if start_program names --scale 2; then
       type_text "$name" &&
       expect_screen names sign -- keys Return &&
       sign=$(cat "$work/names-sign.out") &&
-      letter=$(printf "\\$(printf '%03o' $((96 + sign)))") &&
+      letters=abcdefghijklmnopqrstuv &&
+      letter=${letters:sign-1:1} &&
       expect_screen names answers --sign "$sign" --name "$name" &&
       expect_screen names verdict --sign "$sign" --name "$name" --answer "$letter" -- keys "$letter" &&
       "$probe" screenshot "$window" "$work/verdict.png" &&
