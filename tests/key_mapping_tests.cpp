@@ -6,6 +6,7 @@
 
 #include "hosts/sdl/key_mapping.h"
 #include "platform/keyboard.h"
+#include "platform/line_editor.h"
 
 namespace kerbwise {
 namespace {
@@ -193,6 +194,61 @@ INSTANTIATE_TEST_SUITE_P(Characters, TypedTextTest, ::testing::Values(
     TextCase{"malformed text", "\xFF" "a\xC3", kNone, {"a"}, 2},
     TextCase{"a control character", "\x7F", kNone, {}, 1}));
 // clang-format on
+
+// Text events as the window delivers them, through the name prompt's editor: the codes stored,
+// the characters dropped and the keys refused at the length limit, each a beep.
+struct NameCase {
+  const char* label;
+  std::vector<std::string> events;
+  std::string stored;
+  int dropped;
+  int refused;
+};
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c) {
+  return out << c.label;
+}
+
+std::vector<std::string> repeated(const std::string& event, int count) {
+  return std::vector<std::string>(count, event);
+}
+
+class TypedNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(TypedNameTest, StoresOneCodePerCharacter) {
+  const NameCase& c = GetParam();
+  LineEditor editor;
+  int dropped = 0;
+  int refused = 0;
+  for (const std::string& event : c.events) {
+    const TypedText typed = map_typed_text(event, kNone);
+    dropped += typed.dropped;
+    for (const KeyText& key : typed.keys) {
+      if (editor.press(key) == LineEditor::Outcome::refused) ++refused;
+    }
+  }
+  EXPECT_EQ(editor.text(), c.stored);
+  EXPECT_EQ(dropped, c.dropped);
+  EXPECT_EQ(refused, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TypedNameTest,
+    ::testing::Values(
+        NameCase{"Zo\xC3\xAB", {"Z", "o", "\xC3\xAB"}, "Zo\x89", 0, 0},
+        NameCase{"Jos\xC3\xA9 from a dead acute", {"J", "o", "s", "\xC3\xA9"}, "Jos\x82", 0, 0},
+        NameCase{"J\xC3\xBCrgen from a dead diaeresis",
+                 {"J", "\xC3\xBC", "r", "g", "e", "n"},
+                 "J\x81rgen",
+                 0,
+                 0},
+        NameCase{"S\xC3\xB8ren: the set has no \xC3\xB8",
+                 {"S", "\xC3\xB8", "r", "e", "n"},
+                 "Sren",
+                 1,
+                 0},
+        NameCase{"255 accented letters, and one more", repeated("\xC3\xA7", 256),
+                 std::string(255, '\x87'), 0, 1}));
 
 }  // namespace
 }  // namespace kerbwise
