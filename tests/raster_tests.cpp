@@ -203,5 +203,51 @@ TEST_F(RasterTest, DrawingOutOfSightShowsNothingUntilThePagesFlip) {
   EXPECT_EQ(screen.page(0)[100 * kPageWidth + 100], 0);
 }
 
+// Each drawing operation of the pictures is one step: its step boundary comes before it touches
+// the page or the current point, so a quit at that boundary finds the page as the operation
+// before left it, and it takes exactly one boundary.
+struct OperationCase {
+  const char* name;
+  void (*perform)(Screen&);
+};
+void PrintTo(const OperationCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+struct StepTaken {};
+
+class OneStepPerOperation : public RasterTest,
+                            public ::testing::WithParamInterface<OperationCase> {};
+
+TEST_P(OneStepPerOperation, TakesItsBoundaryBeforeTouchingAnything) {
+  screen.filled_box(40, 40, 200, 150, 6);
+  screen.line(0, 0, 100, 60, 15);
+  const Page before = screen.page(screen.active_page());
+  const Point point = screen.current_point();
+  screen.set_step_hook([] { throw StepTaken{}; });
+  EXPECT_THROW(GetParam().perform(screen), StepTaken);
+  EXPECT_TRUE(screen.page(screen.active_page()) == before);
+  EXPECT_EQ(screen.current_point(), point);
+
+  int boundaries = 0;
+  screen.set_step_hook([&] { ++boundaries; });
+  GetParam().perform(screen);
+  EXPECT_EQ(boundaries, 1);
+  EXPECT_FALSE(screen.page(screen.active_page()) == before) << "the operation drew nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, OneStepPerOperation,
+    ::testing::Values(OperationCase{"clear", [](Screen& s) { s.clear_screen(); }},
+                      OperationCase{"line", [](Screen& s) { s.line(10, 190, 300, 20, 14); }},
+                      OperationCase{"line_to", [](Screen& s) { s.line_to(300, 20, 14); }},
+                      OperationCase{"box", [](Screen& s) { s.box(20, 20, 220, 170, 14); }},
+                      OperationCase{"filled_box",
+                                    [](Screen& s) { s.filled_box(60, 60, 120, 120, 14); }},
+                      OperationCase{"circle", [](Screen& s) { s.circle(128, 96, 70, 14); }},
+                      OperationCase{"arc", [](Screen& s) { s.arc(128, 96, 40, 14, 0, 3.14); }},
+                      OperationCase{"fill", [](Screen& s) { s.fill(250, 180, 14, 14); }}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 }  // namespace
 }  // namespace kerbwise
