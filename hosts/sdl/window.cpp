@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "export/icon.h"
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/video.h"
 #include "platform/screen.h"
@@ -20,6 +21,7 @@ constexpr int kUnitHeight = 240;
 // 800×600 leaves room for a panel and a title bar on a 1366×768 screen.
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
+constexpr int kWindowIconSize = 64;
 
 constexpr std::array<std::uint32_t, 16> kArgbPalette = [] {
   std::array<std::uint32_t, 16> argb{};
@@ -48,6 +50,13 @@ SDL_Window* open_window(const WindowOptions& options) {
                                         width, height, flags);
   if (window == nullptr) window_unavailable("no window");
   SDL_SetWindowMinimumSize(window, kUnitWidth, kUnitHeight);
+  // The same icon as the menu entry's, for window managers that show the window's own.
+  IconImage icon = render_icon(kWindowIconSize);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+          icon.rgba.data(), icon.size, icon.size, 32, 4 * icon.size, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
   return window;
 }
 
