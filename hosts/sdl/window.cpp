@@ -34,6 +34,10 @@ constexpr std::array<std::uint32_t, 16> kArgbPalette = [] {
 
 // The window as the window system first shows it: its size, title and flags.
 SDL_Window* open_window(const WindowOptions& options) {
+  // The same icon as the menu entry's, for window managers that show the window's own. Drawn
+  // before the window opens: SDL replaces a new window by one the renderer can use, and the
+  // window tests must not find the first one still there.
+  IconImage icon = render_icon(kWindowIconSize);
   int width = kDefaultWidth;
   int height = kDefaultHeight;
   if (options.scale) {
@@ -50,8 +54,6 @@ SDL_Window* open_window(const WindowOptions& options) {
                                         width, height, flags);
   if (window == nullptr) window_unavailable("no window");
   SDL_SetWindowMinimumSize(window, kUnitWidth, kUnitHeight);
-  // The same icon as the menu entry's, for window managers that show the window's own.
-  IconImage icon = render_icon(kWindowIconSize);
   if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
           icon.rgba.data(), icon.size, icon.size, 32, 4 * icon.size, SDL_PIXELFORMAT_RGBA32)) {
     SDL_SetWindowIcon(window, surface);
