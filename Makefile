@@ -4,6 +4,7 @@
 #   make bench   build in Release and run the benchmarks
 #   make check   the inner loop: the plain build and every test but those labelled slow
 #   make format  clang-format every C++ source in place
+#   make package build in Release and make the Debian package build/package/kerbwise_*.deb
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -41,6 +42,20 @@ bench: setup-test
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKERBWISE_BENCH=ON -DKERBWISE_TESTS=OFF
 	cmake --build build/bench -j $(JOBS) --target kerbwise_bench
 	./build/bench/bench/kerbwise_bench
+
+.PHONY: package setup-package
+
+setup-package:
+	@scripts/setup.sh package
+
+# With Debian's hardening flags, as a package built by Debian's own tools would have them.
+package: setup-package
+	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build build/package -j $(JOBS)
+	cd build/package && cpack
+	@ls build/package/kerbwise_*.deb
 
 clean:
 	rm -rf build
