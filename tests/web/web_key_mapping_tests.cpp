@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(KeysOfTheTrainer, BrowserKeyTest, ::testing::Values(
     KeyCase{"Ctrl+Left", {"ArrowLeft", "ArrowLeft", ctrl}, extended(115)},
     KeyCase{"Ctrl+Right", {"ArrowRight", "ArrowRight", ctrl}, extended(116)},
     KeyCase{"Ctrl+End", {"End", "End", ctrl}, extended(117)},
+    KeyCase{"Ctrl+[ is Esc", {"[", "BracketLeft", ctrl}, ordinary(27)},
     KeyCase{"Alt+Enter switches full screen", {"Enter", "Enter", alt}, kFullscreen},
     KeyCase{"Alt+keypad Enter too", {"Enter", "NumpadEnter", alt | shift}, kFullscreen}));
 
@@ -97,7 +98,6 @@ INSTANTIATE_TEST_SUITE_P(KeysTheBrowserKeeps, BrowserKeyTest, ::testing::Values(
     KeyCase{"Ctrl+A", {"a", "KeyA", ctrl}, ordinary(1, kKeep)},
     KeyCase{"Ctrl+R", {"r", "KeyR", ctrl}, ordinary(18, kKeep)},
     KeyCase{"Ctrl+Shift+Z", {"Z", "KeyZ", ctrl | shift}, ordinary(26, kKeep)},
-    KeyCase{"Ctrl+[", {"[", "BracketLeft", ctrl}, ordinary(27, kKeep)},
     KeyCase{"Alt+Q", {"q", "KeyQ", alt}, extended(16, kKeep)},
     KeyCase{"Alt+M", {"m", "KeyM", alt}, extended(50, kKeep)},
     // An AZERTY "a" sits where a US keyboard has "q": Alt+A is still the A of the layout.
