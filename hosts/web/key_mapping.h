@@ -17,7 +17,7 @@ namespace browser_modifier {
 inline constexpr std::uint8_t shift = 1;
 inline constexpr std::uint8_t ctrl = 2;
 inline constexpr std::uint8_t alt = 4;
-inline constexpr std::uint8_t meta = 8;      // Command or the Windows key: the system's own
+inline constexpr std::uint8_t meta = 8;        // Command or the Windows key: the system's own
 inline constexpr std::uint8_t alt_graph = 16;  // a shift of the layout, never Ctrl or Alt
 }  // namespace browser_modifier
 

@@ -124,9 +124,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key() {
   using namespace kerbwise;
   std::array<char, 64> key{};
   std::array<char, 64> code{};
-  const int modifiers =
-      kerbwise_web_read_key(key.data(), static_cast<int>(key.size()), code.data(),
-                            static_cast<int>(code.size()));
+  const int modifiers = kerbwise_web_read_key(key.data(), static_cast<int>(key.size()), code.data(),
+                                              static_cast<int>(code.size()));
   const BrowserKeyMeaning meaning =
       map_browser_key({key.data(), code.data(), static_cast<std::uint8_t>(modifiers)});
   int result = meaning.browser_default == BrowserDefault::prevent ? kPreventDefault : 0;

@@ -114,6 +114,7 @@ function expectations(plan, from, to) {
 async function readCanvas(page, width, height, palette) {
   const result = await page.evaluate(([width, height, palette]) => {
     const canvas = document.getElementById('screen');
+    if (!canvas) return { pixels: '', time: performance.now(), canvas: [0, 0] };
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const colours = new Map(palette.map((rgb, i) => [(rgb[0] << 16) | (rgb[1] << 8) | rgb[2], i]));
     let text = '';
@@ -174,7 +175,14 @@ async function waitForPage(page, expected, pageIds, what, seconds = 8) {
   const giveUp = Date.now() + seconds * 1000;
   let last = null;
   for (;;) {
-    last = await readCanvas(page, first.width, first.height, expected.palette);
+    try {
+      last = await readCanvas(page, first.width, first.height, expected.palette);
+    } catch (error) {
+      // The page is being loaded again (Start again, a reload): read the new one.
+      if (!/context was destroyed|navigation/i.test(error.message) || Date.now() > giveUp) throw error;
+      await page.waitForTimeout(15);
+      continue;
+    }
     for (const id of pageIds) {
       if (expected.pages[id].bytes.equals(last.pixels)) return { id, time: last.time };
     }
@@ -255,11 +263,10 @@ async function servedTest() {
   const page = context.pages()[0] || await context.newPage();
   watchPage(page, 'served test');
   const from = hundredthsNow() - 10;
-  const navigation = page.goto(origin + '/');
   const titleOnly = expectations('review', hundredthsNow(), hundredthsNow());
+  await page.goto(origin + '/', { waitUntil: 'domcontentloaded' });
   const banner = await waitForPage(page, titleOnly, [titleOnly.candidates[0].steps[0].page],
     'served test banner');
-  await navigation;
   const to = hundredthsNow() + 10;
   const expected = expectations('test', from, to);
   if (await page.locator('#keys').isHidden()) throw new Failure('on a touch screen the on-screen keys are hidden');
@@ -288,7 +295,7 @@ async function fromDisk() {
   const page = context.pages()[0] || await context.newPage();
   watchPage(page, 'from disk');
   const from = hundredthsNow() - 10;
-  await page.goto(fileUrl);
+  await page.goto(fileUrl, { waitUntil: 'domcontentloaded' });
   const expected = expectations('review', from, hundredthsNow() + 10);
   const cdp = await context.newCDPSession(page);
   let frozen = false;
@@ -314,7 +321,7 @@ async function measured() {
   watchPage(page, 'measured');
   const firstRequest = served.length;
   const from = hundredthsNow() - 10;
-  await page.goto(origin + '/');
+  await page.goto(origin + '/', { waitUntil: 'domcontentloaded' });
   const expected = expectations('review', from, hundredthsNow() + 10);
   const steps = expected.candidates[0].steps;
   const banner = await waitForPage(page, expected, [steps[0].page], 'measured banner');
@@ -389,7 +396,7 @@ async function phoneShots() {
   const page = context.pages()[0] || await context.newPage();
   watchPage(page, 'phone');
   const from = hundredthsNow() - 10;
-  await page.goto(origin + '/');
+  await page.goto(origin + '/', { waitUntil: 'domcontentloaded' });
   const expected = expectations('test', from, hundredthsNow() + 10);
   const steps = expected.candidates[0].steps;
   await waitForPage(page, expected, [steps[1].page], 'phone title');
