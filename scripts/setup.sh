@@ -2,16 +2,23 @@
 # Installs the Debian packages a build needs, only those that are missing.
 #   scripts/setup.sh run    what building and starting the trainer needs
 #   scripts/setup.sh test   that, plus what the tests, benchmarks and fuzzing need
+#   scripts/setup.sh web    what building the web page needs
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps
   libx11-dev clang libclang-rt-14-dev valgrind)
+# The web page: Debian's Emscripten, whose optimiser needs Debian's acorn; the browser test
+# drives Debian's Chromium with Playwright from npm (package-lock.json, installed by npm ci).
+web_packages=(emscripten node-acorn nodejs)
+browser_test_packages=(chromium)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
-  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+    "${browser_test_packages[@]}") ;;
+  web) wanted=("${run_packages[@]}" "${web_packages[@]}") ;;
+  *) echo "usage: $0 run|test|web" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -20,10 +27,21 @@ for package in "${wanted[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Some Node.js builds bring their own npm; Debian's comes as a package of its own.
+if [ "${1:-run}" = test ] && ! command -v npm >/dev/null; then missing+=(npm); fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
 
-echo "Installing missing packages: ${missing[*]}"
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+# The browser test's npm modules, exactly as locked, whenever the lock file has changed.
+if [ "${1:-run}" = test ]; then
+  cd "$(dirname "${BASH_SOURCE[0]}")/.."
+  if ! cmp -s package-lock.json node_modules/.kerbwise-lock; then
+    npm ci --no-audit --no-fund --loglevel=error
+    cp package-lock.json node_modules/.kerbwise-lock
+  fi
+fi
