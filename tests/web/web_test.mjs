@@ -370,6 +370,31 @@ async function measured() {
   figures.menuBrowserCpuMs = Math.round((browserCpu() - cpu0) * 1000);
   await waitForPage(page, expected, [steps[1].page], 'measured title after 10 s');
 
+  // The browser keeps the keys the trainer has no use for, and only those. At the menu every
+  // one of these is ignored by the trainer.
+  await page.evaluate(() => {
+    window.keysSeen = [];
+    window.addEventListener('keydown', (event) => window.keysSeen.push([event.key, event.defaultPrevented]));
+  });
+  const keyChecks = { Tab: true, Backspace: true, ' ': true, ArrowDown: true, Home: true,
+    F1: false, F12: false, PageDown: false };
+  for (const key of Object.keys(keyChecks)) await page.keyboard.press(key === ' ' ? 'Space' : key);
+  for (const [key, prevented] of await page.evaluate(() => window.keysSeen)) {
+    if (keyChecks[key] !== prevented) {
+      throw new Failure(`the key "${key}" was ${prevented ? 'taken from' : 'left to'} the browser`);
+    }
+  }
+  await waitForPage(page, expected, [steps[1].page], 'measured title after keys it ignores');
+
+  // Alt+Enter switches to full screen and back; in full screen the screen fills it.
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+  await waitForPage(page, expected, [steps[1].page], 'measured title in full screen');
+  figures.keyboardLock = await page.evaluate(() => Boolean(navigator.keyboard && navigator.keyboard.lock));
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+  await waitForPage(page, expected, [steps[1].page], 'measured title after full screen');
+
   // Where 1600x1200 device pixels fit, every page pixel is a 5x6 block.
   await page.setViewportSize({ width: 1700, height: 1300 });
   const big = await waitForPage(page, expected, [steps[1].page], 'measured title at 1700x1300');
