@@ -72,6 +72,11 @@ const served = [];  // [{path, bytes}] of every response
 const server = http.createServer((request, response) => {
   const url = new URL(request.url, 'http://127.0.0.1');
   let file = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, '');
+  // The site as it is, but with its module missing: the page must say so.
+  if (file.startsWith('/without-module/')) {
+    file = file.slice('/without-module'.length);
+    if (file === '/kerbwise.js') file = '/missing.js';
+  }
   if (file.endsWith('/')) file += 'index.html';
   const full = path.join(siteDir, file);
   if (!full.startsWith(path.resolve(siteDir)) || !fs.existsSync(full) ||
@@ -213,9 +218,10 @@ async function perform(page, action) {
 
 // Plays the steps of the candidates that match what the canvas shows; `during(step, page)` may
 // do more at a step before its actions.
-async function play(page, expected, run, during = async () => {}) {
+async function play(page, expected, run, during = async () => {}, options = {}) {
   let candidates = expected.candidates;
-  const count = candidates[0].steps.length;
+  const count = Math.min(candidates[0].steps.length, options.steps || Infinity);
+  const act = options.perform || perform;
   const signs = [];
   const times = [];
   for (let i = 0; i < count; i++) {
@@ -226,7 +232,7 @@ async function play(page, expected, run, during = async () => {}) {
     const step = candidates[0].steps[i];
     if (step.label.startsWith('sign ')) signs.push(Number(step.label.slice(5)));
     await during(step, page, i);
-    for (const action of step.actions) await perform(page, action);
+    for (const action of step.actions) await act(page, action);
   }
   log(`${run}: ${count} screens matched the headless host's pages; signs shown: ${signs.join(' ')}`);
   return { times, candidates };
@@ -414,8 +420,10 @@ async function measured() {
   await context.close();
 }
 
-// The phone layout, for a person to look at: the title and the answer list with the keys.
-async function phoneShots() {
+// A phone, held in the hand: every key by a tap on the on-screen keys, the name typed with the
+// device's own keyboard into the page's text field, three questions of a test. Screenshots of
+// the title and the answer list for a person to look at.
+async function phone() {
   const context = await launch({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
     isMobile: true, hasTouch: true });
   const page = context.pages()[0] || await context.newPage();
@@ -423,20 +431,57 @@ async function phoneShots() {
   const from = hundredthsNow() - 10;
   await page.goto(origin + '/', { waitUntil: 'domcontentloaded' });
   const expected = expectations('test', from, hundredthsNow() + 10);
-  const steps = expected.candidates[0].steps;
-  await waitForPage(page, expected, [steps[1].page], 'phone title');
-  await page.screenshot({ path: path.join(work, 'touch-layout-title.png') });
-  await page.locator('#keys button[data-key="T"]').first().tap();
-  await waitForPage(page, expected, [steps[2].page], 'phone name prompt');
-  await page.keyboard.type('Ann');
-  await page.locator('#keys button[data-code="13"]').tap();
-  const answers = expected.pages.findIndex((p) => p.label.startsWith('A) '));
-  await waitForPage(page, expected, [answers], 'phone answer list');
-  await page.screenshot({ path: path.join(work, 'touch-layout-answers.png') });
+  const tap = (selector) => page.locator('#keys ' + selector).first().tap();
+  const byTouch = async (_page, action) => {
+    if (action.how === 'type') {
+      await tap('button[data-type-field]');
+      await page.keyboard.insertText(action.what);
+    } else if (action.what === 'Enter') {
+      await tap('button[data-code="13"]');
+    } else {
+      await tap(`button[data-key="${action.what.toUpperCase()}"]`);
+    }
+  };
+  await play(page, expected, 'phone', async (step, _page, index) => {
+    if (index === 1) await page.screenshot({ path: path.join(work, 'touch-layout-title.png') });
+    if (step.label.startsWith('A) ')) await page.screenshot({ path: path.join(work, 'touch-layout-answers.png') });
+  }, { steps: 12, perform: byTouch });
   await context.close();
 }
 
-const runs = { servedTest, fromDisk, measured, phoneShots };
+// A browser without WebAssembly, one with scripts off, and a module that cannot be loaded: the
+// page says what is wrong in a sentence of its own.
+async function badConditions() {
+  const context = await launch({ viewport: { width: 800, height: 600 } });
+  const page = context.pages()[0] || await context.newPage();
+  await page.goto(origin + '/without-module/', { waitUntil: 'load' });
+  await page.waitForFunction(() => !document.getElementById('notice').hidden, null, { timeout: 5000 });
+  const missing = await visibleText(page, '#notice');
+  if (!missing.includes('could not be loaded')) throw new Failure(`without its module the page says "${missing}"`);
+  await context.close();
+
+  const old = await launch({ viewport: { width: 800, height: 600 } });
+  const oldPage = old.pages()[0] || await old.newPage();
+  await oldPage.addInitScript(() => { delete window.WebAssembly; });
+  await oldPage.goto(origin + '/', { waitUntil: 'load' });
+  const needs = await visibleText(oldPage, '#notice');
+  if (!needs || !needs.includes('needs a web browser with JavaScript and WebAssembly')) {
+    throw new Failure(`without WebAssembly the page says "${needs}"`);
+  }
+  await old.close();
+
+  const off = await launch({ viewport: { width: 800, height: 600 }, javaScriptEnabled: false });
+  const offPage = off.pages()[0] || await off.newPage();
+  await offPage.goto(origin + '/', { waitUntil: 'load' });
+  const text = await offPage.locator('body').innerText();
+  if (!text.includes('needs a web browser with JavaScript and WebAssembly')) {
+    throw new Failure('with scripts off the page says nothing');
+  }
+  await off.close();
+  log('bad conditions: no module, no WebAssembly and no scripts each get their sentence');
+}
+
+const runs = { servedTest, fromDisk, measured, phone, badConditions };
 const only = process.env.KERBWISE_WEB_RUNS ? process.env.KERBWISE_WEB_RUNS.split(',') : Object.keys(runs);
 try {
   for (const name of only) {
