@@ -442,9 +442,20 @@ async function phone() {
       await tap(`button[data-key="${action.what.toUpperCase()}"]`);
     }
   };
+  let answerLists = 0;
   await play(page, expected, 'phone', async (step, _page, index) => {
     if (index === 1) await page.screenshot({ path: path.join(work, 'touch-layout-title.png') });
-    if (step.label.startsWith('A) ')) await page.screenshot({ path: path.join(work, 'touch-layout-answers.png') });
+    if (!step.label.startsWith('A) ')) return;
+    answerLists += 1;
+    if (answerLists === 1) await page.screenshot({ path: path.join(work, 'touch-layout-answers.png') });
+    if (answerLists === 2) {
+      // On its side the keys move beside the screen, and the screen follows.
+      await page.setViewportSize({ width: 844, height: 390 });
+      await waitForPage(page, expected, [step.page], 'phone on its side');
+      await page.screenshot({ path: path.join(work, 'touch-layout-landscape.png') });
+      await page.setViewportSize({ width: 390, height: 844 });
+      await waitForPage(page, expected, [step.page], 'phone upright again');
+    }
   }, { steps: 12, perform: byTouch });
   await context.close();
 }
