@@ -421,21 +421,35 @@ async function measured() {
 }
 
 // A phone, held in the hand: every key by a tap on the on-screen keys, the name typed with the
-// device's own keyboard into the page's text field, three questions of a test. Screenshots of
+// device's own keyboard into the page's text field (with a character the trainer cannot show,
+// which beeps), three questions of a test. Screenshots of
 // the title and the answer list for a person to look at.
 async function phone() {
   const context = await launch({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
     isMobile: true, hasTouch: true });
   const page = context.pages()[0] || await context.newPage();
   watchPage(page, 'phone');
+  await page.addInitScript(() => {
+    window.tonesStarted = 0;
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...args) {
+      window.tonesStarted += 1;
+      return start.apply(this, args);
+    };
+  });
   const from = hundredthsNow() - 10;
   await page.goto(origin + '/', { waitUntil: 'domcontentloaded' });
   const expected = expectations('test', from, hundredthsNow() + 10);
   const tap = (selector) => page.locator('#keys ' + selector).first().tap();
+  const tones = () => page.evaluate(() => window.tonesStarted);
   const byTouch = async (_page, action) => {
     if (action.how === 'type') {
+      // The euro sign is no character of the 8-bit set: it is dropped with a beep, which
+      // sounds now that the page has been touched.
       await tap('button[data-type-field]');
-      await page.keyboard.insertText(action.what);
+      const before = await tones();
+      await page.keyboard.insertText(action.what.slice(0, 1) + '\u20AC' + action.what.slice(1));
+      await page.waitForFunction((count) => window.tonesStarted > count, before, { timeout: 5000 });
     } else if (action.what === 'Enter') {
       await tap('button[data-code="13"]');
     } else {
