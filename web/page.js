@@ -128,6 +128,7 @@
   let wakeUp = null;
 
   function wait(timeoutMs) {
+    page.waits += 1;
     return new Promise((resolve) => {
       let timer = 0;
       wakeUp = () => {
@@ -345,6 +346,7 @@
     finished: finished,
     keyEvent: null,
     typedText: '',
+    waits: 0,  // how often the trainer has slept: once per pause or key wait, never per poll
   };
 
   window.Module = {

@@ -313,6 +313,10 @@ async function fromDisk() {
     await cdp.send('Page.setWebLifecycleState', { state: 'active' });
   });
   log('from disk: frozen for 3 s in the banner\'s pause, the page went on at the title screen');
+  // Two pictures drawn step by step, each step a poll for keys: none of them sleeps.
+  const waits = await page.evaluate(() => Module.page.waits);
+  log(`from disk: the trainer slept ${waits} times in all`);
+  if (waits > 40) throw new Failure(`the trainer slept ${waits} times: polls are yielding`);
   if (await page.locator('#keys').isVisible()) throw new Failure('with a mouse the on-screen keys are shown');
   const ended = await visibleText(page, '#ended');
   if (!ended) throw new Failure('from disk: after F2 the page offers no new start');
