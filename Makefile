@@ -3,6 +3,7 @@
 #   make test    set up, build and run every test, also under AddressSanitizer and UBSan
 #   make bench   build in Release and run the benchmarks
 #   make web     build the trainer's web page into build/web/
+#   make package build in Release and make the Debian package build/package/kerbwise_*.deb
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -38,6 +39,20 @@ setup-web:
 
 web: setup-web
 	hosts/web/build_site.sh build $(JOBS)
+
+.PHONY: package setup-package
+
+setup-package:
+	@scripts/setup.sh package
+
+# With Debian's hardening flags, as a package built by Debian's own tools would have them.
+package: setup-package
+	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build build/package -j $(JOBS)
+	cd build/package && cpack
+	@ls build/package/kerbwise_*.deb
 
 clean:
 	rm -rf build

@@ -3,11 +3,15 @@
 #   scripts/setup.sh run    what building and starting the trainer needs
 #   scripts/setup.sh test   that, plus what the tests, benchmarks and fuzzing need
 #   scripts/setup.sh web    what building the web page needs
+#   scripts/setup.sh package  what building the Debian package needs
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps
-  libx11-dev clang libclang-rt-14-dev valgrind)
+  libx11-dev clang libclang-rt-14-dev valgrind
+  desktop-file-utils appstream lintian man-db groff-base dpkg-dev file x11-utils)
+# `make package`: dpkg-shlibdeps works out the package's dependencies.
+package_packages=(dpkg-dev)
 # The web page: Debian's Emscripten, whose optimiser needs Debian's acorn; the browser test
 # drives Debian's Chromium with Playwright from npm (package-lock.json, installed by npm ci).
 web_packages=(emscripten node-acorn nodejs)
@@ -17,8 +21,9 @@ case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
     "${browser_test_packages[@]}") ;;
+  package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
   web) wanted=("${run_packages[@]}" "${web_packages[@]}") ;;
-  *) echo "usage: $0 run|test|web" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|package|web" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -3,33 +3,24 @@
 // The window the trainer runs in for its users: the visible page at 4:3 in a resizable window,
 // the keyboard as PC key texts, the monotonic clock, and a beep. SDL stays inside this host;
 // nothing that includes this header sees it.
+//
+// Its parts, a file each: video.h (SDL and the choice of video driver), window.h (the window
+// and its 4:3 picture), layout.h (where the picture goes), signal_bridge.h (SIGINT and SIGTERM
+// as close requests), beeper.h (the tone), wait_plan.h (how long to wait), key_mapping.h (what
+// keys mean). This file ties them together and turns the window system's events into input.
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
+#include "hosts/sdl/video.h"
+#include "hosts/sdl/window.h"
 #include "platform/host.h"
 
 namespace kerbwise {
 
-// The window could not be opened: no display, no desktop session. `what()` is one line for
-// the user.
-class WindowUnavailable : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-enum class WindowMode { windowed, fullscreen };
-
-struct WindowOptions {
-  WindowMode mode = WindowMode::windowed;
-  // The window is `scale` times 320×240; without it, a size that fits a small laptop screen.
-  std::optional<int> scale;
-};
-
 class SdlHost final : public Host {
  public:
-  static constexpr int kMaxScale = 8;
+  static constexpr int kMaxScale = Window::kMaxScale;
 
   // Opens the window; throws WindowUnavailable when there is no display to open it on.
   // SIGINT and SIGTERM become close requests from here on.
@@ -45,8 +36,8 @@ class SdlHost final : public Host {
   void beep() override;
 
  private:
-  class Window;
-  std::unique_ptr<Window> window_;
+  class Parts;
+  std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace kerbwise

@@ -29,6 +29,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/sdl/layout.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
@@ -199,23 +200,6 @@ std::optional<Picture> capture(const XConnection& x, Window window) {
   return picture;
 }
 
-struct Rect {
-  int x, y, width, height;
-};
-
-// Where a 4:3 picture sits in a window of this size: as large as fits, centred.
-Rect four_by_three(int width, int height) {
-  Rect rect{0, 0, width, height};
-  if (width * 3 > height * 4) {
-    rect.width = (height * 4 * 2 + 3) / 6;
-  } else {
-    rect.height = (width * 3 * 2 + 4) / 8;
-  }
-  rect.x = (width - rect.width) / 2;
-  rect.y = (height - rect.height) / 2;
-  return rect;
-}
-
 constexpr std::uint8_t kNotAColour = 0xFF;
 
 std::uint8_t colour_number(Rgb rgb) {
@@ -228,7 +212,7 @@ std::uint8_t colour_number(Rgb rgb) {
 // The page a capture shows, read at the centre of each page pixel's rectangle on screen; a
 // colour outside the palette, or anything but black around the picture, reads as no colour.
 ColourPage scaled_back(const Picture& picture, int width, int height) {
-  const Rect rect = four_by_three(picture.width, picture.height);
+  const Rect rect = four_by_three_inside(picture.width, picture.height);
   ColourPage page{width, height, std::vector<std::uint8_t>(std::size_t(width * height))};
   for (int y = 0; y < height; ++y) {
     const int screen_y = rect.y + (2 * y + 1) * rect.height / (2 * height);
