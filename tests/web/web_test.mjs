@@ -104,7 +104,15 @@ function hundredthsNow() {
     time.getMilliseconds() / 10);
 }
 
+const kDay = 24 * 3600 * 100;
+
 function expectations(plan, from, to) {
+  // Around midnight the window of start times wraps; the probe takes times past a day modulo.
+  if (from < 0) {
+    from += kDay;
+    to += kDay;
+  }
+  if (to < from) to += kDay;
   const out = path.join(work, 'probe-' + plan + '.json');
   execFileSync(probe, [plan, String(from), String(to), out], { stdio: 'inherit' });
   const result = JSON.parse(fs.readFileSync(out, 'utf8'));
