@@ -4,12 +4,13 @@
 #   make bench   build in Release and run the benchmarks
 #   make check   the inner loop: the plain build and every test but those labelled slow
 #   make format  clang-format every C++ source in place
+#   make web     build the trainer's web page into build/web/
 #   make package build in Release and make the Debian package build/package/kerbwise_*.deb
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test check format bench setup-run setup-test clean
+.PHONY: run test check format bench setup-run setup-test clean web setup-web
 
 setup-run:
 	@scripts/setup.sh run
@@ -42,6 +43,12 @@ bench: setup-test
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKERBWISE_BENCH=ON -DKERBWISE_TESTS=OFF
 	cmake --build build/bench -j $(JOBS) --target kerbwise_bench
 	./build/bench/bench/kerbwise_bench
+
+setup-web:
+	@scripts/setup.sh web
+
+web: setup-web
+	hosts/web/build_site.sh build $(JOBS)
 
 .PHONY: package setup-package
 
