@@ -14,7 +14,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
-#include "tests/session_driver.h"
+#include "tests/learner.h"
 
 // clang-format off
 EM_ASYNC_JS(void, kerbwise_soak_yield, (), {
@@ -76,15 +76,19 @@ int main(int argc, char** argv) {
   Trainer trainer(host);
   // Stopped reviews and tests (Esc at a slide, Esc at an answer), a whole test with misses
   // every 50 restarts (Y), and Q at the end: every way out of a screen.
-  testing::SessionDriver driver(headless, trainer, [&](std::int64_t start) -> std::optional<Round> {
-    if (start >= restarts) return std::nullopt;
-    if (start % 50 == 25) return Round::whole_test;
-    return start % 2 == 0 ? Round::review_stopped : Round::test_stopped;
-  });
+  testing::Learner driver(
+      headless, trainer,
+      [&](std::int64_t start) -> std::optional<Round> {
+        if (start >= restarts) return std::nullopt;
+        if (start % 50 == 25) return Round::whole_test;
+        return start % 2 == 0 ? Round::review_stopped : Round::test_stopped;
+      },
+      testing::Learner::Eyes::state);
   driver.misses_per_test = 2;
   Mark after_warm_up;
   Mark last;
-  driver.on_menu = [&](std::int64_t restart_count) {
+  driver.on_screen = [&](testing::Waiting screen, std::int64_t restart_count) {
+    if (screen != testing::Waiting::menu) return;
     if (restart_count == kWarmUp) after_warm_up = mark();
     if (restart_count == restarts) last = mark();
   };
