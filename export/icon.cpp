@@ -5,23 +5,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/host.h"
+#include "export/offscreen_host.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
 
 namespace kerbwise {
 
 namespace {
-
-// The icon is drawn on pages nobody looks at: nothing is shown and no key ever comes.
-class OffscreenHost final : public Host {
- public:
-  void present(const Image&) override {}
-  std::optional<InputEvent> wait_for_input(std::optional<HostTime>) override { return {}; }
-  HostTime now() const override { return {}; }
-  double seconds_since_midnight() const override { return 0; }
-  void beep() override {}
-};
 
 // On the trainer's screen a page pixel is 1.2 times taller than wide. Measured in units of a
 // fifth of a pixel's width, it is 5 units wide and 6 high, so squares in units are squares as

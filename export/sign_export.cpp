@@ -1,19 +1,18 @@
 #include "export/sign_export.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
-#include "platform/host.h"
+#include "export/offscreen_host.h"
+#include "export/png_memory.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
 
@@ -22,16 +21,6 @@ namespace kerbwise {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The export draws on pages nobody looks at: nothing is shown and no key ever comes.
-class OffscreenHost final : public Host {
- public:
-  void present(const Image&) override {}
-  std::optional<InputEvent> wait_for_input(std::optional<HostTime>) override { return {}; }
-  HostTime now() const override { return {}; }
-  double seconds_since_midnight() const override { return 0; }
-  void beep() override {}
-};
 
 std::string sign_file_name(int sign_index) {
   const std::string number = std::to_string(sign_index);
@@ -48,34 +37,6 @@ std::string reason(int error) {
 
 std::string cannot_write(const fs::path& path, std::string_view why) {
   return "cannot write " + quoted(path) + ": " + std::string(why);
-}
-
-// A name part nobody can guess, so that no one can plant something in the way beforehand;
-// O_EXCL still makes sure of it. Each thread draws its own, as exports may run side by side.
-std::string fresh_suffix() {
-  constexpr std::string_view kLetters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937_64 engine{std::random_device{}()};
-  std::string suffix(10, ' ');
-  for (char& letter : suffix) letter = kLetters[engine() % kLetters.size()];
-  return suffix;
-}
-
-// How many fresh names are tried before giving up: each one is already taken only by chance.
-constexpr int kFreshNameTries = 100;
-
-// An open file that did not exist before under a fresh name beginning with `stem` in the
-// directory `dir_fd`: never a link, a FIFO or anything else that was there already. Its mode
-// is that of any new file (0666 less the umask). Returns the descriptor, or minus the errno.
-int create_fresh(int dir_fd, const std::string& stem, std::string& name) {
-  for (int attempt = 0; attempt < kFreshNameTries; ++attempt) {
-    name = stem + fresh_suffix();
-    const int fd =
-        openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -errno;
-  }
-  return -EEXIST;
 }
 
 // The directory of the export, held open: every file is made, replaced and removed relative to
@@ -199,7 +160,7 @@ struct SetFile {
   std::vector<std::uint8_t> bytes;
 };
 
-std::optional<std::string> encode_png(const Page& page, std::vector<std::uint8_t>& bytes) {
+std::optional<std::string> encode_page(const Page& page, std::vector<std::uint8_t>& bytes) {
   std::array<std::uint8_t, 3 * kPalette.size()> colour_map{};
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
     colour_map[3 * i] = kPalette[i].r;
@@ -212,19 +173,7 @@ std::optional<std::string> encode_png(const Page& page, std::vector<std::uint8_t
   image.height = kPageHeight;
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-  png_alloc_size_t size = 0;
-  bool encoded = png_image_write_to_memory(&image, nullptr, &size, 0, page.data(), kPageWidth,
-                                           colour_map.data()) != 0;
-  if (encoded) {
-    bytes.resize(size);
-    encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, page.data(), kPageWidth,
-                                        colour_map.data()) != 0;
-    bytes.resize(size);
-  }
-  const std::string message = image.message;
-  png_image_free(&image);
-  if (!encoded) return message;
-  return std::nullopt;
+  return encode_png(image, page.data(), kPageWidth, colour_map.data(), bytes);
 }
 
 std::string study_sheet() {
@@ -300,7 +249,7 @@ std::optional<std::string> make_set(const fs::path& dir, std::vector<SetFile>& f
   for (int index = 1; index <= kSignCount; ++index) {
     draw_sign(screen, index);
     SetFile& file = files.emplace_back(SetFile{sign_file_name(index), {}});
-    if (auto problem = encode_png(screen.page(screen.active_page()), file.bytes)) {
+    if (auto problem = encode_page(screen.page(screen.active_page()), file.bytes)) {
       return cannot_write(dir / file.name, *problem);
     }
   }
@@ -360,17 +309,6 @@ std::string html_escaped(std::string_view text) {
     }
   }
   return escaped;
-}
-
-int write_whole(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 std::string escaped_for_message(std::string_view text) {

@@ -11,13 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "export/fresh_file.h"
+
 namespace kerbwise {
-
-// Writes all of `bytes` to the open file `fd`; returns 0, or the errno of the failure.
-using FileWriter = std::function<int(int fd, std::span<const std::uint8_t> bytes)>;
-
-// The writer of every export: write(2) until all is written.
-int write_whole(int fd, std::span<const std::uint8_t> bytes);
 
 // Writes into `dir`:
 //   sign01.png to sign22.png  each the 320×200 page that draw_sign leaves on a cleared page,

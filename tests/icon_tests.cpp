@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "export/icon.h"
@@ -119,6 +123,14 @@ class IconFile : public ::testing::Test {
     root = mkdtemp(pattern.data());
   }
   ~IconFile() override { fs::remove_all(root); }
+
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   fs::path root;
 };
 
@@ -137,7 +149,7 @@ TEST_F(IconFile, DecodesToExactlyTheIconsPixels) {
   ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0) << image.message;
   png_image_free(&image);
   EXPECT_EQ(pixels, icon.rgba);
-  EXPECT_FALSE(fs::exists(root / "kerbwise-48.png.part"));
+  EXPECT_EQ(entries(), std::vector<std::string>{"kerbwise-48.png"});
 }
 
 TEST_F(IconFile, AFailedWriteNamesThePathAndLeavesNothing) {
@@ -146,11 +158,30 @@ TEST_F(IconFile, AFailedWriteNamesThePathAndLeavesNothing) {
   const auto failure = write_icon_png(root / "kerbwise-16.png", render_icon(16));
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find((root / "kerbwise-16.png").string()), std::string::npos) << *failure;
-  EXPECT_FALSE(fs::exists(root / "kerbwise-16.png.part"));
+  EXPECT_EQ(entries(), std::vector<std::string>{"kerbwise-16.png"});
 
   const auto missing = write_icon_png(root / "missing" / "kerbwise-16.png", render_icon(16));
   ASSERT_TRUE(missing.has_value());
   EXPECT_NE(missing->find("missing"), std::string::npos) << *missing;
+}
+
+TEST_F(IconFile, ALinkOrFifoPlantedBesideTheIconIsNeitherFollowedNorOpened) {
+  // Icons may be built into a directory others can write into: whatever stands at a name the
+  // writer could use for its temporary file must not receive the icon.
+  { std::ofstream(root / "victim") << "precious"; }
+  fs::create_symlink(root / "victim", root / "kerbwise-16.png.part");
+  ASSERT_EQ(mkfifo((root / "kerbwise-32.png.part").c_str(), 0600), 0);
+
+  ASSERT_EQ(write_icon_png(root / "kerbwise-16.png", render_icon(16)), std::nullopt);
+  ASSERT_EQ(write_icon_png(root / "kerbwise-32.png", render_icon(32)), std::nullopt);
+
+  std::ifstream victim(root / "victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "kerbwise-16.png")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root / "kerbwise-32.png")));
+  EXPECT_EQ(entries(),
+            (std::vector<std::string>{"kerbwise-16.png", "kerbwise-16.png.part", "kerbwise-32.png",
+                                      "kerbwise-32.png.part", "victim"}));
 }
 
 }  // namespace
