@@ -205,7 +205,7 @@ void PageWindow::draw_on_gpu() {
     const SDL_Rect target{box.x, box.y, box.width, box.height};
     const Size wanted = prescaled_size({image_width_, image_height_}, box, largest_texture_);
     if (render_targets_ && wanted != prescaled_size_) {
-      // The old one goes first: a window that shrinks gives its memory back.
+      // The old one goes first: a window that shrinks gives its memory back to the driver.
       if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
       prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                      wanted.width, wanted.height);

@@ -6,9 +6,9 @@
 #   messages    a dead display and an 8-bit screen are reported as what they are
 #   fullscreen  --fullscreen shows the title at 4:3 in the whole screen
 #   huge        a window as large as X allows: the program lives, its memory stays bounded and
-#               comes back when the window shrinks
+#               comes back when the window shrinks (with "gpu", on the GPU path)
 #   paste       250 pasted characters at the name prompt show at once
-#   window_faults_test.sh KERBWISE WINDOW_PROBE WORK_DIR CHECK
+#   window_faults_test.sh KERBWISE WINDOW_PROBE WORK_DIR CHECK [gpu]
 set -uo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=xvfb_session.sh
@@ -113,10 +113,23 @@ case $check in
     ;;
 
   huge)
+    # Resident sizes under AddressSanitizer carry its shadow memory.
+    slack_mib=0
+    ldd "$kerbwise" | grep -q libasan && slack_mib=300
+    # The GPU path's driver holds some 400 MB for an 8K window and keeps a part of that.
+    presentation=()
+    drawn_mib=400
+    back_mib=100
+    if [ "${5:-}" = gpu ]; then
+      presentation=(--gpu)
+      drawn_mib=700
+      back_mib=300
+    fi
     start_xvfb 1024x768x24
-    if start_program huge --scale 2; then
+    if start_program huge --scale 2 "${presentation[@]}"; then
       expect_screen huge title
-      for size in "32767 32767" "20000 15000" "16384 16384"; do
+      # Beyond what is drawn, then the largest that is drawn (an 8K screen), then back.
+      for size in "32767 32767" "20000 15000" "16384 16384" "7680 4320"; do
         # shellcheck disable=SC2086  # the two numbers are two words
         timeout 10 xdotool windowsize "$window" $size
         sleep 1
@@ -127,12 +140,12 @@ case $check in
         fi
         rss=$(resident_mib)
         log "huge: VmRSS $rss MiB at $size"
-        [ "$rss" -le 400 ] || fail "huge: $rss MiB resident at $size"
+        [ "$rss" -le $((drawn_mib + slack_mib)) ] || fail "huge: $rss MiB resident at $size"
       done
       expect_screen huge-back title -- timeout 10 xdotool windowsize "$window" 800 600
       rss=$(resident_mib)
       log "huge: VmRSS $rss MiB back at 800x600"
-      [ "$rss" -le 150 ] || fail "huge: $rss MiB resident back at 800x600"
+      [ "$rss" -le $((back_mib + slack_mib)) ] || fail "huge: $rss MiB resident back at 800x600"
       timeout 10 xdotool key q
       expect_exit huge 0
     fi
