@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps
-  libx11-dev clang libclang-rt-14-dev valgrind)
+  libx11-dev clang libclang-rt-14-dev valgrind libxext-dev libxtst-dev)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
