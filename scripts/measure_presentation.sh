@@ -3,8 +3,9 @@
 # same 800x600 window with no GL and only fills it. Both run in turn on one private Xvfb server
 # and are watched from outside, the way a user sees them: the window's contents are captured
 # through X shared memory every millisecond or so, and keys are sent through XTest.
-#   scripts/measure_presentation.sh [KERBWISE]
-# Without KERBWISE, a Release build of this tree (build/measure). Prints one table: resident
+#   scripts/measure_presentation.sh [KERBWISE [OPTION...]]
+# Without KERBWISE, a Release build of this tree (build/measure); OPTIONs go to kerbwise
+# (--gpu, say). Prints one table: resident
 # memory at the menu, exec to the first visible picture, CPU over a whole review, key to
 # screen, and how long a sign (2 s) and a 1-second pause stay on screen. A measurement, not a
 # test: the figures vary with the machine and its load.
@@ -12,6 +13,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 kerbwise=${1:-}
+kerbwise_options=("${@:2}")
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
@@ -238,8 +240,9 @@ cc -O2 -o "$work/floor" "$work/floor.c" $(pkg-config --cflags --libs sdl2)
 c++ -O2 -std=c++17 -o "$work/watch" "$work/watch.cpp" -lX11 -lXext -lXtst
 watch=$work/watch
 
-# A black root, so that a window shows nothing but black until its program draws.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp -nolisten unix 3>"$work/display" \
+# A black root, so that a window shows nothing but black until its program draws; no reset
+# when the last client goes, which would refuse the next program for a moment.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp -noreset 3>"$work/display" \
   >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
@@ -272,7 +275,7 @@ key_to_screen() { awk '$1 == "change" && $2 > 0 && $3 > 0 {print $2; exit}'; }
 starts=5
 keys=(a b c d e)
 for program in kerbwise floor; do
-  if [ "$program" = kerbwise ]; then command=("$kerbwise") name=KERBWISE; else command=("$work/floor") name=floor; fi
+  if [ "$program" = kerbwise ]; then command=("$kerbwise" "${kerbwise_options[@]}") name=KERBWISE; else command=("$work/floor") name=floor; fi
   for _ in $(seq 1 "$starts"); do
     launch "$name" "${command[@]}"
     echo "$visible_ms" >>"$work/$program.visible"

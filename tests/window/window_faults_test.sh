@@ -35,17 +35,8 @@ case $check in
     start_xvfb 1024x768x24
     rounds=40
     bad=0
-    skipped=0
     for round in $(seq 1 "$rounds"); do
-      # A start that fails is not what this checks (on a loaded machine an X connection is
-      # refused now and then); a run where many fail checks nothing and fails.
-      failures_before=$failures
-      if ! start_program "signals-$round" --scale 1; then
-        failures=$failures_before
-        skipped=$((skipped + 1))
-        stop_program
-        continue
-      fi
+      start_program "signals-$round" --scale 1 || continue
       first=TERM second=INT
       [ $((round % 2)) -eq 0 ] && first=INT second=TERM
       kill -"$first" "$program_pid"
@@ -61,7 +52,6 @@ case $check in
       [ "$status" -eq 0 ] || { bad=$((bad + 1)); log "round $round: status $status"; }
     done
     [ "$bad" -eq 0 ] || fail "signals: $bad of $rounds runs ended with a status other than 0"
-    [ "$skipped" -le 5 ] || fail "signals: $skipped of $rounds starts failed"
     ;;
 
   driver)
