@@ -1,15 +1,17 @@
 #include "export/sign_export.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "app/state.h"
 #include "platform/host.h"
@@ -38,72 +40,192 @@ std::string sign_file_name(int sign_index) {
 }
 
 std::string quoted(const fs::path& path) {
-  return "\"" + path.string() + "\"";
+  return "\"" + escaped_for_message(path.string()) + "\"";
 }
 
-// A file that is only complete once it has been renamed to its name; until then it lives
-// under a temporary name next to it, which goes away again if the writing fails.
-class PendingFile {
+std::string reason(int error) {
+  return std::system_category().message(error);
+}
+
+std::string cannot_write(const fs::path& path, std::string_view why) {
+  return "cannot write " + quoted(path) + ": " + std::string(why);
+}
+
+// A name part nobody can guess, so that no one can plant something in the way beforehand;
+// O_EXCL still makes sure of it. Each thread draws its own, as exports may run side by side.
+std::string fresh_suffix() {
+  constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  std::string suffix(10, ' ');
+  for (char& letter : suffix) letter = kLetters[engine() % kLetters.size()];
+  return suffix;
+}
+
+// How many fresh names are tried before giving up: each one is already taken only by chance.
+constexpr int kFreshNameTries = 100;
+
+// An open file that did not exist before under a fresh name beginning with `stem` in the
+// directory `dir_fd`: never a link, a FIFO or anything else that was there already. Its mode
+// is that of any new file (0666 less the umask). Returns the descriptor, or minus the errno.
+int create_fresh(int dir_fd, const std::string& stem, std::string& name) {
+  for (int attempt = 0; attempt < kFreshNameTries; ++attempt) {
+    name = stem + fresh_suffix();
+    const int fd =
+        openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -errno;
+  }
+  return -EEXIST;
+}
+
+// The directory of the export, held open: every file is made, replaced and removed relative to
+// it, so the set stays together in the directory `dir` named when the export began.
+class Directory {
  public:
-  explicit PendingFile(fs::path target)
-      : target_(std::move(target)), temporary_(target_.string() + ".part") {}
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile() {
-    if (!committed_) {
-      std::error_code ignored;
-      fs::remove(temporary_, ignored);
-    }
+  explicit Directory(int fd) : fd_(fd) {}
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  ~Directory() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The new set while it is being written: each file complete under its temporary name first,
+// then all moved to their names, each old file kept aside until the whole set is in place.
+// Unless the set has been committed, the destructor removes everything written and puts back
+// every old file, which leaves the directory as it was.
+class PendingSet {
+ public:
+  PendingSet(const fs::path& dir, int dir_fd) : dir_(dir), dir_fd_(dir_fd) {}
+  PendingSet(const PendingSet&) = delete;
+  PendingSet& operator=(const PendingSet&) = delete;
+  ~PendingSet() {
+    if (!committed_) roll_back();
   }
 
-  const fs::path& temporary() const { return temporary_; }
-
-  std::optional<std::string> commit() {
-    std::error_code error;
-    fs::rename(temporary_, target_, error);
-    if (error) return "cannot write " + quoted(target_) + ": " + error.message();
-    committed_ = true;
+  std::optional<std::string> write(const std::string& name, std::span<const std::uint8_t> bytes,
+                                   const FileWriter& writer) {
+    Entry entry{name, {}, {}, false};
+    const int fd = create_fresh(dir_fd_, "." + name + ".", entry.temporary);
+    if (fd < 0) return cannot_write(dir_ / name, reason(-fd));
+    entries_.push_back(entry);
+    int error = writer(fd, bytes);
+    // A file system may report a failed write only when the file is closed.
+    if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (error != 0) return cannot_write(dir_ / name, reason(error));
     return std::nullopt;
   }
 
-  std::string failure(std::string_view reason) const {
-    return "cannot write " + quoted(target_) + ": " + std::string(reason);
+  std::optional<std::string> move_into_place() {
+    for (Entry& entry : entries_) {
+      if (auto problem = keep_old_file(entry)) return problem;
+      if (renameat(dir_fd_, entry.temporary.c_str(), dir_fd_, entry.name.c_str()) != 0) {
+        return cannot_write(dir_ / entry.name, reason(errno));
+      }
+      entry.placed = true;
+    }
+    committed_ = true;
+    for (const Entry& entry : entries_) {
+      if (entry.old_file) unlinkat(dir_fd_, entry.old_file->c_str(), 0);
+    }
+    return std::nullopt;
   }
 
  private:
-  fs::path target_;
-  fs::path temporary_;
+  struct Entry {
+    std::string name;
+    std::string temporary;
+    std::optional<std::string> old_file;  // where the file it replaces is kept meanwhile
+    bool placed;
+  };
+
+  // A second name for the file about to be replaced. A hard link keeps it at its name until
+  // the rename replaces it; where the file system has no hard links it is moved aside. A
+  // directory in the way is left alone: the rename then fails and says so.
+  std::optional<std::string> keep_old_file(Entry& entry) {
+    struct stat status {};
+    if (fstatat(dir_fd_, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISDIR(status.st_mode)) {
+      return std::nullopt;
+    }
+    const std::string stem = "." + entry.name + ".old.";
+    std::string kept;
+    for (int attempt = 0; attempt < kFreshNameTries; ++attempt) {
+      kept = stem + fresh_suffix();
+      if (linkat(dir_fd_, entry.name.c_str(), dir_fd_, kept.c_str(), 0) == 0) {
+        entry.old_file = kept;
+        return std::nullopt;
+      }
+      if (errno == ENOENT) return std::nullopt;  // gone meanwhile: nothing to keep
+      if (errno != EEXIST) break;
+    }
+    const int fd = create_fresh(dir_fd_, stem, kept);
+    if (fd < 0) return cannot_write(dir_ / entry.name, reason(-fd));
+    close(fd);
+    if (renameat(dir_fd_, entry.name.c_str(), dir_fd_, kept.c_str()) != 0) {
+      const int error = errno;
+      unlinkat(dir_fd_, kept.c_str(), 0);
+      if (error == ENOENT) return std::nullopt;
+      return cannot_write(dir_ / entry.name, reason(error));
+    }
+    entry.old_file = kept;
+    return std::nullopt;
+  }
+
+  void roll_back() {
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+      if (entry->old_file) {
+        renameat(dir_fd_, entry->old_file->c_str(), dir_fd_, entry->name.c_str());
+      } else if (entry->placed) {
+        unlinkat(dir_fd_, entry->name.c_str(), 0);
+      }
+      if (!entry->placed) unlinkat(dir_fd_, entry->temporary.c_str(), 0);
+    }
+  }
+
+  const fs::path& dir_;
+  int dir_fd_;
+  std::vector<Entry> entries_;
   bool committed_ = false;
 };
 
-std::optional<std::string> write_png(const fs::path& target, const Page& page) {
+// One file of the set: its name in the directory and everything it holds.
+struct SetFile {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::optional<std::string> encode_png(const Page& page, std::vector<std::uint8_t>& bytes) {
   std::array<std::uint8_t, 3 * kPalette.size()> colour_map{};
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
     colour_map[3 * i] = kPalette[i].r;
     colour_map[3 * i + 1] = kPalette[i].g;
     colour_map[3 * i + 2] = kPalette[i].b;
   }
-
-  PendingFile file(target);
-  std::FILE* stream = std::fopen(file.temporary().c_str(), "wb");
-  if (stream == nullptr) return file.failure(std::strerror(errno));
-
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = kPageWidth;
   image.height = kPageHeight;
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-  const bool encoded =
-      png_image_write_to_stdio(&image, stream, 0, page.data(), kPageWidth, colour_map.data()) != 0;
-  const std::string png_message = image.message;
+  png_alloc_size_t size = 0;
+  bool encoded = png_image_write_to_memory(&image, nullptr, &size, 0, page.data(), kPageWidth,
+                                           colour_map.data()) != 0;
+  if (encoded) {
+    bytes.resize(size);
+    encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, page.data(), kPageWidth,
+                                        colour_map.data()) != 0;
+    bytes.resize(size);
+  }
+  const std::string message = image.message;
   png_image_free(&image);
-  const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-  const int flush_errno = errno;
-  const bool closed = std::fclose(stream) == 0;
-  if (!encoded) return file.failure(png_message);
-  if (!flushed || !closed) return file.failure(std::strerror(flush_errno));
-  return file.commit();
+  if (!encoded) return message;
+  return std::nullopt;
 }
 
 std::string study_sheet(const State& state) {
@@ -149,20 +271,9 @@ std::string study_sheet(const State& state) {
   return html.str();
 }
 
-std::optional<std::string> write_text(const fs::path& target, const std::string& text) {
-  PendingFile file(target);
-  {
-    std::ofstream stream(file.temporary(), std::ios::binary | std::ios::trunc);
-    if (!stream) return file.failure(std::strerror(errno));
-    stream << text;
-    stream.close();
-    if (!stream) return file.failure("the file could not be written completely");
-  }
-  return file.commit();
-}
-
-// Makes sure `dir` is a directory to write into, creating it if only it is missing.
-std::optional<std::string> prepare_directory(const fs::path& dir) {
+// Makes sure `dir` is a directory to write into, creating it if only it is missing; `created`
+// tells whether it did.
+std::optional<std::string> prepare_directory(const fs::path& dir, bool& created) {
   std::error_code error;
   const fs::file_status status = fs::status(dir, error);
   if (fs::is_directory(status)) return std::nullopt;
@@ -177,27 +288,52 @@ std::optional<std::string> prepare_directory(const fs::path& dir) {
   if (!fs::is_directory(parent_status)) {
     return "cannot create " + quoted(dir) + ": " + quoted(parent) + " is not a directory";
   }
-  fs::create_directory(dir, error);
+  created = fs::create_directory(dir, error);
   if (error) return "cannot create " + quoted(dir) + ": " + error.message();
   return std::nullopt;
 }
 
-std::optional<std::string> export_all(const fs::path& dir) {
-  if (auto problem = prepare_directory(dir)) return problem;
-
+// Every file of the set, made in memory before anything is written.
+std::optional<std::string> make_set(const fs::path& dir, std::vector<SetFile>& files) {
   OffscreenHost host;
   Screen screen(host);
   screen.set_graphics_mode();
   for (int index = 1; index <= kSignCount; ++index) {
     draw_sign(screen, index);
-    if (auto problem = write_png(dir / sign_file_name(index), screen.page(screen.active_page()))) {
-      return problem;
+    SetFile& file = files.emplace_back(SetFile{sign_file_name(index), {}});
+    if (auto problem = encode_png(screen.page(screen.active_page()), file.bytes)) {
+      return cannot_write(dir / file.name, *problem);
     }
   }
-
   State state;
   load_sign_table(state);
-  return write_text(dir / "index.html", study_sheet(state));
+  const std::string sheet = study_sheet(state);
+  files.push_back(SetFile{"index.html", std::vector<std::uint8_t>(sheet.begin(), sheet.end())});
+  return std::nullopt;
+}
+
+std::optional<std::string> write_set(const fs::path& dir, const std::vector<SetFile>& files,
+                                     const FileWriter& writer) {
+  const Directory directory(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.fd() < 0) return "cannot open " + quoted(dir) + ": " + reason(errno);
+  PendingSet set(dir, directory.fd());
+  for (const SetFile& file : files) {
+    if (auto problem = set.write(file.name, file.bytes, writer)) return problem;
+  }
+  return set.move_into_place();
+}
+
+std::optional<std::string> export_all(const fs::path& dir, const FileWriter& writer) {
+  std::vector<SetFile> files;
+  if (auto problem = make_set(dir, files)) return problem;
+  bool created = false;
+  if (auto problem = prepare_directory(dir, created)) return problem;
+  auto problem = write_set(dir, files, writer);
+  if (problem && created) {
+    std::error_code ignored;
+    fs::remove(dir, ignored);  // only while empty, as the failed export left it
+  }
+  return problem;
 }
 
 }  // namespace
@@ -229,12 +365,58 @@ std::string html_escaped(std::string_view text) {
   return escaped;
 }
 
-int export_signs(const std::filesystem::path& dir, std::ostream& errors) {
+int write_whole(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+std::string escaped_for_message(std::string_view text) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  const auto hex = [&](unsigned char byte) {
+    escaped += "\\x";
+    escaped += kHex[byte >> 4];
+    escaped += kHex[byte & 0xf];
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = static_cast<unsigned char>(i + 1 < text.size() ? text[i + 1] : 0);
+    if (byte == '\n') {
+      escaped += "\\n";
+    } else if (byte == '\t') {
+      escaped += "\\t";
+    } else if (byte == '\r') {
+      escaped += "\\r";
+    } else if (byte == '\\' || byte == '"') {
+      escaped += '\\';
+      escaped += static_cast<char>(byte);
+    } else if (byte < 0x20 || byte == 0x7f) {
+      hex(byte);
+    } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+      // U+0080 to U+009F in UTF-8: the 8-bit control characters, which a terminal obeys too.
+      hex(byte);
+      hex(next);
+      ++i;
+    } else {
+      escaped += static_cast<char>(byte);
+    }
+  }
+  return escaped;
+}
+
+int export_signs(const std::filesystem::path& dir, std::ostream& errors, const FileWriter& write) {
   if (dir.empty()) {
     errors << "kerbwise: cannot export the signs: no directory given\n";
     return 1;
   }
-  if (const auto problem = export_all(dir)) {
+  if (const auto problem = export_all(dir, write)) {
     errors << "kerbwise: cannot export the signs: " << *problem << '\n';
     return 1;
   }

@@ -9,10 +9,10 @@ namespace {
 
 // A glyph as drawn: eight rows of eight characters, top row first, 'X' a lit pixel and '.' an
 // unlit one. Strokes keep to the seven left columns and the seven top rows, so that the blank
-// right column and bottom row separate neighbouring characters; only descenders (g j p q y , ;)
-// and the low line reach into the bottom row.
+// right column and bottom row separate neighbouring characters; only descenders (g j p q y , ;
+// and the cedillas, µ, ƒ, φ and ÿ of the upper half) and the low line reach into the bottom row.
 struct Drawing {
-  char code;
+  unsigned char code;
   std::string_view rows[8];
 };
 
@@ -780,6 +780,631 @@ constexpr Drawing kDrawings[] = {
            "........"}},
 };
 
+// The letters and symbols of the upper half of the PC's 8-bit set, by code. Accented small
+// letters are the plain letter under its accent; accented capitals shrink by a row or two to make
+// room above. Box drawing, shades and blocks (176..223), the integral halves (244, 245) and the
+// no-break space (255) are not drawn: they join neighbouring cells, which this font's blank right
+// column and bottom row would break, and no name needs them.
+constexpr Drawing kUpperDrawings[] = {
+    {0x80, {"..XXX...",
+            ".X...X..",
+            ".X......",
+            ".X......",
+            ".X......",
+            ".X...X..",
+            "..XXX...",
+            "...XX..."}},  // Ç latin capital letter c with cedilla
+    {0x81, {"..X.X...",
+            "........",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXXX..",
+            "........"}},  // ü latin small letter u with diaeresis
+    {0x82, {"....X...",
+            "...X....",
+            "..XXX...",
+            ".X...X..",
+            ".XXXXX..",
+            ".X......",
+            "..XXXX..",
+            "........"}},  // é latin small letter e with acute
+    {0x83, {"...X....",
+            "..X.X...",
+            "..XXX...",
+            ".....X..",
+            "..XXXX..",
+            ".X...X..",
+            "..XXXX..",
+            "........"}},  // â latin small letter a with circumflex
+    {0x84, {"..X.X...",
+            "........",
+            "..XXX...",
+            ".....X..",
+            "..XXXX..",
+            ".X...X..",
+            "..XXXX..",
+            "........"}},  // ä latin small letter a with diaeresis
+    {0x85, {"..X.....",
+            "...X....",
+            "..XXX...",
+            ".....X..",
+            "..XXXX..",
+            ".X...X..",
+            "..XXXX..",
+            "........"}},  // à latin small letter a with grave
+    {0x86, {"...X....",
+            "..X.X...",
+            "...X....",
+            "..XXXX..",
+            ".X...X..",
+            ".X...X..",
+            "..XXXX..",
+            "........"}},  // å latin small letter a with ring above
+    {0x87, {"........",
+            "........",
+            "..XXXX..",
+            ".X......",
+            ".X......",
+            ".X......",
+            "..XXXX..",
+            "...XX..."}},  // ç latin small letter c with cedilla
+    {0x88, {"...X....",
+            "..X.X...",
+            "..XXX...",
+            ".X...X..",
+            ".XXXXX..",
+            ".X......",
+            "..XXXX..",
+            "........"}},  // ê latin small letter e with circumflex
+    {0x89, {"..X.X...",
+            "........",
+            "..XXX...",
+            ".X...X..",
+            ".XXXXX..",
+            ".X......",
+            "..XXXX..",
+            "........"}},  // ë latin small letter e with diaeresis
+    {0x8A, {"..X.....",
+            "...X....",
+            "..XXX...",
+            ".X...X..",
+            ".XXXXX..",
+            ".X......",
+            "..XXXX..",
+            "........"}},  // è latin small letter e with grave
+    {0x8B, {"..X.X...",
+            "........",
+            "..XX....",
+            "...X....",
+            "...X....",
+            "...X....",
+            "..XXX...",
+            "........"}},  // ï latin small letter i with diaeresis
+    {0x8C, {"...X....",
+            "..X.X...",
+            "..XX....",
+            "...X....",
+            "...X....",
+            "...X....",
+            "..XXX...",
+            "........"}},  // î latin small letter i with circumflex
+    {0x8D, {"..X.....",
+            "...X....",
+            "..XX....",
+            "...X....",
+            "...X....",
+            "...X....",
+            "..XXX...",
+            "........"}},  // ì latin small letter i with grave
+    {0x8E, {".X...X..",
+            "...X....",
+            "..X.X...",
+            ".X...X..",
+            ".XXXXX..",
+            ".X...X..",
+            ".X...X..",
+            "........"}},  // Ä latin capital letter a with diaeresis
+    {0x8F, {"...X....",
+            "..X.X...",
+            "...X....",
+            "..X.X...",
+            ".X...X..",
+            ".XXXXX..",
+            ".X...X..",
+            "........"}},  // Å latin capital letter a with ring above
+    {0x90, {"....X...",
+            "...X....",
+            ".XXXXX..",
+            ".X......",
+            ".XXXX...",
+            ".X......",
+            ".XXXXX..",
+            "........"}},  // É latin capital letter e with acute
+    {0x91, {"........",
+            "........",
+            ".XX.XX..",
+            "...X..X.",
+            ".XXXXXX.",
+            "X..X....",
+            ".XX.XXX.",
+            "........"}},  // æ latin small letter ae
+    {0x92, {"..XXXXX.",
+            ".X.X....",
+            "X..X....",
+            "XXXXXX..",
+            "X..X....",
+            "X..X....",
+            "X..XXXX.",
+            "........"}},  // Æ latin capital letter ae
+    {0x93, {"...X....",
+            "..X.X...",
+            "..XXX...",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXX...",
+            "........"}},  // ô latin small letter o with circumflex
+    {0x94, {"..X.X...",
+            "........",
+            "..XXX...",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXX...",
+            "........"}},  // ö latin small letter o with diaeresis
+    {0x95, {"..X.....",
+            "...X....",
+            "..XXX...",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXX...",
+            "........"}},  // ò latin small letter o with grave
+    {0x96, {"...X....",
+            "..X.X...",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXXX..",
+            "........"}},  // û latin small letter u with circumflex
+    {0x97, {"..X.....",
+            "...X....",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXXX..",
+            "........"}},  // ù latin small letter u with grave
+    {0x98, {"..X.X...",
+            "........",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXXX..",
+            ".....X..",
+            "..XXX..."}},  // ÿ latin small letter y with diaeresis
+    {0x99, {".X...X..",
+            "..XXX...",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXX...",
+            "........"}},  // Ö latin capital letter o with diaeresis
+    {0x9A, {".X...X..",
+            "........",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXX...",
+            "........"}},  // Ü latin capital letter u with diaeresis
+    {0x9B, {"...X....",
+            "..XXXX..",
+            ".X.X....",
+            ".X.X....",
+            ".X.X....",
+            "..XXXX..",
+            "...X....",
+            "........"}},  // ¢ cent sign
+    {0x9C, {"...XX...",
+            "..X..X..",
+            "..X.....",
+            ".XXXX...",
+            "..X.....",
+            "..X...X.",
+            ".XXXXX..",
+            "........"}},  // £ pound sign
+    {0x9D, {".X...X..",
+            "..X.X...",
+            ".XXXXX..",
+            "...X....",
+            ".XXXXX..",
+            "...X....",
+            "...X....",
+            "........"}},  // ¥ yen sign
+    {0x9E, {"XXX.....",
+            "X..X.X..",
+            "XXX.XXX.",
+            "X....X..",
+            "X.X..X..",
+            "X.XX.X..",
+            "X.X...X.",
+            "........"}},  // ₧ peseta sign
+    {0x9F, {"....XX..",
+            "...X....",
+            "...X....",
+            ".XXXXX..",
+            "...X....",
+            "...X....",
+            "...X....",
+            ".XX....."}},  // ƒ latin small letter f with hook
+    {0xA0, {"....X...",
+            "...X....",
+            "..XXX...",
+            ".....X..",
+            "..XXXX..",
+            ".X...X..",
+            "..XXXX..",
+            "........"}},  // á latin small letter a with acute
+    {0xA1, {"....X...",
+            "...X....",
+            "..XX....",
+            "...X....",
+            "...X....",
+            "...X....",
+            "..XXX...",
+            "........"}},  // í latin small letter i with acute
+    {0xA2, {"....X...",
+            "...X....",
+            "..XXX...",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXX...",
+            "........"}},  // ó latin small letter o with acute
+    {0xA3, {"....X...",
+            "...X....",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..XXXX..",
+            "........"}},  // ú latin small letter u with acute
+    {0xA4, {"..XX.X..",
+            ".X.XX...",
+            ".XXXX...",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "........"}},  // ñ latin small letter n with tilde
+    {0xA5, {"..XX.X..",
+            ".X.XX...",
+            ".X...X..",
+            ".XX..X..",
+            ".X.X.X..",
+            ".X..XX..",
+            ".X...X..",
+            "........"}},  // Ñ latin capital letter n with tilde
+    {0xA6, {"..XX....",
+            "....X...",
+            "..XXX...",
+            ".X..X...",
+            "..XXX...",
+            "........",
+            ".XXXX...",
+            "........"}},  // ª feminine ordinal indicator
+    {0xA7, {"..XX....",
+            ".X..X...",
+            ".X..X...",
+            "..XX....",
+            "........",
+            ".XXXX...",
+            "........",
+            "........"}},  // º masculine ordinal indicator
+    {0xA8, {"...X....",
+            "........",
+            "...X....",
+            "..X.....",
+            ".X......",
+            ".X...X..",
+            "..XXX...",
+            "........"}},  // ¿ inverted question mark
+    {0xA9, {"........",
+            "........",
+            "........",
+            ".XXXXX..",
+            ".X......",
+            ".X......",
+            "........",
+            "........"}},  // ⌐ reversed not sign
+    {0xAA, {"........",
+            "........",
+            "........",
+            ".XXXXX..",
+            ".....X..",
+            ".....X..",
+            "........",
+            "........"}},  // ¬ not sign
+    {0xAB, {".X...X..",
+            "XX..X...",
+            ".X.X....",
+            "..X.XX..",
+            ".X....X.",
+            "X....X..",
+            "....XXX.",
+            "........"}},  // ½ vulgar fraction one half
+    {0xAC, {".X...X..",
+            "XX..X...",
+            ".X.X....",
+            "..X.X.X.",
+            ".X..XXX.",
+            "X.....X.",
+            "......X.",
+            "........"}},  // ¼ vulgar fraction one quarter
+    {0xAD, {"...X....",
+            "........",
+            "...X....",
+            "...X....",
+            "...X....",
+            "...X....",
+            "...X....",
+            "........"}},  // ¡ inverted exclamation mark
+    {0xAE, {"........",
+            "...X..X.",
+            "..X..X..",
+            ".X..X...",
+            "..X..X..",
+            "...X..X.",
+            "........",
+            "........"}},  // « left-pointing double angle quotation mark
+    {0xAF, {"........",
+            ".X..X...",
+            "..X..X..",
+            "...X..X.",
+            "..X..X..",
+            ".X..X...",
+            "........",
+            "........"}},  // » right-pointing double angle quotation mark
+    {0xE0, {"........",
+            "........",
+            "..XX.X..",
+            ".X..X...",
+            ".X..X...",
+            ".X..X...",
+            "..XX.X..",
+            "........"}},  // α greek small letter alpha
+    {0xE1, {"..XX....",
+            ".X..X...",
+            ".X..X...",
+            ".X.X....",
+            ".X..X...",
+            ".X...X..",
+            ".X.XX...",
+            "........"}},  // ß latin small letter sharp s
+    {0xE2, {".XXXXX..",
+            ".X......",
+            ".X......",
+            ".X......",
+            ".X......",
+            ".X......",
+            ".X......",
+            "........"}},  // Γ greek capital letter gamma
+    {0xE3, {"........",
+            "........",
+            ".XXXXXX.",
+            "..X..X..",
+            "..X..X..",
+            "..X..X..",
+            "..X..X..",
+            "........"}},  // π greek small letter pi
+    {0xE4, {".XXXXX..",
+            ".X......",
+            "..X.....",
+            "...X....",
+            "..X.....",
+            ".X......",
+            ".XXXXX..",
+            "........"}},  // Σ greek capital letter sigma
+    {0xE5, {"........",
+            "........",
+            "..XXXXX.",
+            ".X..X...",
+            ".X...X..",
+            ".X...X..",
+            "..XXX...",
+            "........"}},  // σ greek small letter sigma
+    {0xE6, {"........",
+            "........",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            ".XX.XX..",
+            ".X.X.X..",
+            ".X......"}},  // µ micro sign
+    {0xE7, {"........",
+            "........",
+            ".XXXXX..",
+            "...X....",
+            "...X....",
+            "...X....",
+            "....XX..",
+            "........"}},  // τ greek small letter tau
+    {0xE8, {"...X....",
+            "..XXX...",
+            ".X.X.X..",
+            ".X.X.X..",
+            ".X.X.X..",
+            "..XXX...",
+            "...X....",
+            "........"}},  // Φ greek capital letter phi
+    {0xE9, {"..XXX...",
+            ".X...X..",
+            ".X...X..",
+            ".XXXXX..",
+            ".X...X..",
+            ".X...X..",
+            "..XXX...",
+            "........"}},  // Θ greek capital letter theta
+    {0xEA, {"..XXX...",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "..X.X...",
+            "..X.X...",
+            ".XX.XX..",
+            "........"}},  // Ω greek capital letter omega
+    {0xEB, {"..XXX...",
+            ".X......",
+            "..XX....",
+            ".X..X...",
+            ".X...X..",
+            ".X...X..",
+            "..XXX...",
+            "........"}},  // δ greek small letter delta
+    {0xEC, {"........",
+            "........",
+            ".XX.XX..",
+            "X..X..X.",
+            "X..X..X.",
+            ".XX.XX..",
+            "........",
+            "........"}},  // ∞ infinity
+    {0xED, {"........",
+            "........",
+            ".X.XX...",
+            "X..X.X..",
+            "X..X.X..",
+            ".XXXX...",
+            "...X....",
+            "...X...."}},  // φ greek small letter phi
+    {0xEE, {"........",
+            "........",
+            "..XXX...",
+            ".X......",
+            "..XX....",
+            ".X......",
+            "..XXX...",
+            "........"}},  // ε greek small letter epsilon
+    {0xEF, {"........",
+            "........",
+            "..XXX...",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            ".X...X..",
+            "........"}},  // ∩ intersection
+    {0xF0, {"........",
+            ".XXXXX..",
+            "........",
+            ".XXXXX..",
+            "........",
+            ".XXXXX..",
+            "........",
+            "........"}},  // ≡ identical to
+    {0xF1, {"...X....",
+            "...X....",
+            ".XXXXX..",
+            "...X....",
+            "...X....",
+            "........",
+            ".XXXXX..",
+            "........"}},  // ± plus-minus sign
+    {0xF2, {".X......",
+            "..X.....",
+            "...X....",
+            "..X.....",
+            ".X......",
+            "........",
+            ".XXXXX..",
+            "........"}},  // ≥ greater-than or equal to
+    {0xF3, {"....X...",
+            "...X....",
+            "..X.....",
+            "...X....",
+            "....X...",
+            "........",
+            ".XXXXX..",
+            "........"}},  // ≤ less-than or equal to
+    {0xF6, {"........",
+            "...X....",
+            "........",
+            ".XXXXX..",
+            "........",
+            "...X....",
+            "........",
+            "........"}},  // ÷ division sign
+    {0xF7, {"........",
+            "........",
+            "..XX.X..",
+            ".X.XX...",
+            "........",
+            "..XX.X..",
+            ".X.XX...",
+            "........"}},  // ≈ almost equal to
+    {0xF8, {"..XX....",
+            ".X..X...",
+            ".X..X...",
+            "..XX....",
+            "........",
+            "........",
+            "........",
+            "........"}},  // ° degree sign
+    {0xF9, {"........",
+            "........",
+            "........",
+            "...XX...",
+            "...XX...",
+            "........",
+            "........",
+            "........"}},  // ∙ bullet operator
+    {0xFA, {"........",
+            "........",
+            "........",
+            "...X....",
+            "........",
+            "........",
+            "........",
+            "........"}},  // · middle dot
+    {0xFB, {"....XXX.",
+            "....X...",
+            "....X...",
+            "X..X....",
+            ".X.X....",
+            "..XX....",
+            "...X....",
+            "........"}},  // √ square root
+    {0xFC, {".XXX....",
+            ".X..X...",
+            ".X..X...",
+            ".X..X...",
+            "........",
+            "........",
+            "........",
+            "........"}},  // ⁿ superscript latin small letter n
+    {0xFD, {".XX.....",
+            "X..X....",
+            "..X.....",
+            ".X......",
+            "XXXX....",
+            "........",
+            "........",
+            "........"}},  // ² superscript two
+    {0xFE, {"........",
+            ".XXXXX..",
+            ".XXXXX..",
+            ".XXXXX..",
+            ".XXXXX..",
+            ".XXXXX..",
+            "........",
+            "........"}},  // ■ black square
+
+};
+
 // A hollow box with a dot in its middle, for every code the font lacks.
 constexpr std::string_view kPlaceholderRows[8] = {
     "XXXXXXX.",
@@ -795,6 +1420,7 @@ constexpr std::string_view kPlaceholderRows[8] = {
 
 constexpr unsigned char kFirstPrintable = 32;
 constexpr unsigned char kLastPrintable = 126;
+constexpr std::string_view kDescenders = ",;_gjpqy\x80\x87\x98\x9F\xE6\xED";
 
 constexpr bool valid_rows(const std::string_view (&rows)[8]) {
   for (std::string_view row : rows) {
@@ -804,6 +1430,15 @@ constexpr bool valid_rows(const std::string_view (&rows)[8]) {
     }
   }
   return true;
+}
+
+// The blank right column and bottom row of the drawing rules.
+constexpr bool keeps_to_cell(const Drawing& drawing) {
+  for (std::string_view row : drawing.rows) {
+    if (row[7] != '.') return false;
+  }
+  const bool descends = kDescenders.find(static_cast<char>(drawing.code)) != std::string_view::npos;
+  return descends || drawing.rows[7] == "........";
 }
 
 constexpr Glyph to_glyph(const std::string_view (&rows)[8]) {
@@ -816,37 +1451,67 @@ constexpr Glyph to_glyph(const std::string_view (&rows)[8]) {
   return glyph;
 }
 
-// Every drawing is well formed, and each printable code is drawn exactly once, in order.
+// Every drawing is well formed, each printable code is drawn exactly once, in order, and the
+// upper half's drawings come in rising order of code.
 constexpr bool drawings_valid() {
   if (std::size(kDrawings) != kLastPrintable - kFirstPrintable + 1) return false;
   for (std::size_t i = 0; i < std::size(kDrawings); ++i) {
-    if (static_cast<unsigned char>(kDrawings[i].code) != kFirstPrintable + i) return false;
+    if (kDrawings[i].code != kFirstPrintable + i) return false;
     if (!valid_rows(kDrawings[i].rows)) return false;
+  }
+  int previous = 127;
+  for (const Drawing& drawing : kUpperDrawings) {
+    if (drawing.code <= previous || drawing.code == 255) return false;
+    if (!valid_rows(drawing.rows)) return false;
+    previous = drawing.code;
   }
   return valid_rows(kPlaceholderRows);
 }
 static_assert(drawings_valid(),
-              "every glyph row must be 8 characters of '.' and 'X', codes 32..126 in order");
+              "every glyph row must be 8 characters of '.' and 'X', codes 32..126 in order, then "
+              "codes of 128..254 in rising order");
 
-constexpr std::array<Glyph, 128> build_font() {
-  std::array<Glyph, 128> font{};
+constexpr bool drawings_keep_to_cell() {
   for (const Drawing& drawing : kDrawings) {
-    font[static_cast<unsigned char>(drawing.code)] = to_glyph(drawing.rows);
+    if (!keeps_to_cell(drawing)) return false;
+  }
+  for (const Drawing& drawing : kUpperDrawings) {
+    if (!keeps_to_cell(drawing)) return false;
+  }
+  return true;
+}
+static_assert(drawings_keep_to_cell(),
+              "strokes keep to the seven left columns, and only descenders reach the bottom row");
+
+struct Font {
+  std::array<Glyph, 256> glyphs{};
+  std::array<bool, 256> drawn{};
+};
+
+constexpr Font build_font() {
+  Font font;
+  for (const Drawing& drawing : kDrawings) {
+    font.glyphs[drawing.code] = to_glyph(drawing.rows);
+    font.drawn[drawing.code] = true;
+  }
+  for (const Drawing& drawing : kUpperDrawings) {
+    font.glyphs[drawing.code] = to_glyph(drawing.rows);
+    font.drawn[drawing.code] = true;
   }
   return font;
 }
 
-constexpr std::array<Glyph, 128> kFont = build_font();
+constexpr Font kFont = build_font();
 constexpr Glyph kPlaceholder = to_glyph(kPlaceholderRows);
 
 }  // namespace
 
 bool has_glyph(unsigned char code) {
-  return code >= kFirstPrintable && code <= kLastPrintable;
+  return kFont.drawn[code];
 }
 
 const Glyph& glyph_for(unsigned char code) {
-  return has_glyph(code) ? kFont[code] : kPlaceholder;
+  return has_glyph(code) ? kFont.glyphs[code] : kPlaceholder;
 }
 
 const Glyph& placeholder_glyph() {

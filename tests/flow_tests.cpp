@@ -284,23 +284,31 @@ TEST_F(FlowTest, KeysTypedDuringTheLastVerdictReachTryAgain) {
   EXPECT_EQ(first_rows(visible_rows(), 9), kTitleRows);
 }
 
-struct NameCase {
-  int length;
-  bool right;
-  std::vector<std::string> rows;  // rows 1 onwards of the verdict
-};
-
 std::string name_of(int length) {
   std::string name;
   for (int i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
   return name;
 }
 
+struct NameCase {
+  int length;
+  bool right;
+  std::vector<std::string> rows;  // rows 1 onwards of the verdict
+  std::string name = name_of(length);
+};
+
+// Names with letters of the upper half of the 8-bit set take one cell per letter, like any
+// other: ë is code 137, é 130, ç 135, ü 129.
+const std::string kZoe = "Zo\x89";
+const std::string kAccented27 =
+    "Fran\x87oiseJos\x82J\x81rgenZo\x89Ren\x82"
+    "e";
+
 class LongNameTest : public FlowTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(LongNameTest, NameIsAnItemOfItsOwn) {
   Player player(host, trainer);
-  player.name = name_of(GetParam().length);
+  player.name = GetParam().name;
   if (!GetParam().right) player.set_misses({"@"});
   bool checked = false;
   player.on_screen = [&](std::string_view screen) {
@@ -324,9 +332,9 @@ TEST_P(LongNameTest, NameIsAnItemOfItsOwn) {
     EXPECT_EQ(result[2], "Try Again? (Y/N)");
   } else if (GetParam().length > 23) {
     EXPECT_EQ(result[2], "Try Again? (Y/N)");
-    EXPECT_EQ(result[3], name_of(GetParam().length).substr(0, 40));
+    EXPECT_EQ(result[3], GetParam().name.substr(0, 40));
   } else {
-    EXPECT_EQ(result[2], "Try Again? (Y/N) " + name_of(GetParam().length));
+    EXPECT_EQ(result[2], "Try Again? (Y/N) " + GetParam().name);
   }
 }
 
@@ -338,7 +346,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{25, false, {"", "MISSED THAT ONE", name_of(25), ""}},
                       NameCase{23, true, {"", " GOT IT RIGHT " + name_of(23)}},
                       NameCase{0, true, {"", " GOT IT RIGHT"}},
-                      NameCase{0, false, {"", "MISSED THAT ONE", ""}}));
+                      NameCase{0, false, {"", "MISSED THAT ONE", ""}},
+                      NameCase{3, true, {"", " GOT IT RIGHT " + kZoe}, kZoe},
+                      NameCase{3, false, {"", "MISSED THAT ONE " + kZoe}, kZoe},
+                      NameCase{27, true, {"", " GOT IT RIGHT", kAccented27}, kAccented27}));
 
 TEST_F(FlowTest, ReviewShowsEverySignWithItsNameThenStartsAgain) {
   host.press("r", Timing::at_ms(1000));

@@ -6,6 +6,7 @@
 
 #include "hosts/sdl/key_mapping.h"
 #include "platform/keyboard.h"
+#include "platform/line_editor.h"
 
 namespace kerbwise {
 namespace {
@@ -157,7 +158,7 @@ std::ostream& operator<<(std::ostream& out, const TextCase& c) {
 
 class TypedTextTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(TypedTextTest, GivesOneKeyPerCharacterTheFontCanShow) {
+TEST_P(TypedTextTest, GivesOneKeyPerCharacterOfThe8BitSet) {
   const TextCase& c = GetParam();
   const TypedText typed = map_typed_text(c.utf8, c.modifiers);
   EXPECT_EQ(typed.keys, c.keys) << c.label;
@@ -174,12 +175,80 @@ INSTANTIATE_TEST_SUITE_P(Characters, TypedTextTest, ::testing::Values(
     TextCase{"AltGr as Ctrl plus right Alt", "{", kCtrl | kRightAlt, {"{"}, 0},
     TextCase{"Alt's text belongs to the Alt key", "q", kAlt, {}, 0},
     TextCase{"Ctrl's text belongs to the Ctrl key", "c", KMOD_RCTRL, {}, 0},
-    TextCase{"a character the font lacks", "\xC3\xA9", kNone, {}, 1},
-    TextCase{"lacking characters among others", "a\xE2\x82\xAC" "b\xF0\x9F\x9A\xB8", kNone,
-             {"a", "b"}, 2},
+    TextCase{"an accented letter as its 8-bit code", "\xC3\xA9", kNone, {"\x82"}, 0},
+    TextCase{"Zo\xC3\xAB in three codes", "Zo\xC3\xAB", kShift, {"Z", "o", "\x89"}, 0},
+    TextCase{"letters and symbols of the upper half", "\xC3\x85\xC3\x86\xC3\x9F\xC2\xA3\xC2\xBD",
+             kShift, {"\x8F", "\x92", "\xE1", "\x9C", "\xAB"}, 0},
+    TextCase{"AltGr's accented letter", "\xC3\xA6", kRightAlt, {"\x91"}, 0},
+    TextCase{"a letter outside the set", "S\xC3\xB8ren", kShift, {"S", "r", "e", "n"}, 1},
+    TextCase{"characters outside the set among others", "a\xE2\x82\xAC" "b\xF0\x9F\x9A\xB8",
+             kNone, {"a", "b"}, 2},
+    // A dead key and the letter after it arrive as one text event with the letter they make;
+    // a dead key that makes nothing with the next key arrives as both characters.
+    TextCase{"dead circumflex, then e", "\xC3\xAA", kNone, {"\x88"}, 0},
+    TextCase{"dead diaeresis, then Shift+u", "\xC3\x9C", kShift, {"\x9A"}, 0},
+    TextCase{"dead acute, then z: nothing made", "\xC2\xB4" "z", kNone, {"z"}, 1},
+    TextCase{"dead circumflex, then q", "^q", kNone, {"^", "q"}, 0},
+    TextCase{"compose, o, /: a letter outside the set", "\xC3\xB8", kNone, {}, 1},
+    TextCase{"the no-break space", "\xC2\xA0", kNone, {}, 1},
     TextCase{"malformed text", "\xFF" "a\xC3", kNone, {"a"}, 2},
     TextCase{"a control character", "\x7F", kNone, {}, 1}));
 // clang-format on
+
+// Text events as the window delivers them, through the name prompt's editor: the codes stored,
+// the characters dropped and the keys refused at the length limit, each a beep.
+struct NameCase {
+  const char* label;
+  std::vector<std::string> events;
+  std::string stored;
+  int dropped;
+  int refused;
+};
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c) {
+  return out << c.label;
+}
+
+std::vector<std::string> repeated(const std::string& event, int count) {
+  return std::vector<std::string>(count, event);
+}
+
+class TypedNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(TypedNameTest, StoresOneCodePerCharacter) {
+  const NameCase& c = GetParam();
+  LineEditor editor;
+  int dropped = 0;
+  int refused = 0;
+  for (const std::string& event : c.events) {
+    const TypedText typed = map_typed_text(event, kNone);
+    dropped += typed.dropped;
+    for (const KeyText& key : typed.keys) {
+      if (editor.press(key) == LineEditor::Outcome::refused) ++refused;
+    }
+  }
+  EXPECT_EQ(editor.text(), c.stored);
+  EXPECT_EQ(dropped, c.dropped);
+  EXPECT_EQ(refused, c.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TypedNameTest,
+    ::testing::Values(
+        NameCase{"Zo\xC3\xAB", {"Z", "o", "\xC3\xAB"}, "Zo\x89", 0, 0},
+        NameCase{"Jos\xC3\xA9 from a dead acute", {"J", "o", "s", "\xC3\xA9"}, "Jos\x82", 0, 0},
+        NameCase{"J\xC3\xBCrgen from a dead diaeresis",
+                 {"J", "\xC3\xBC", "r", "g", "e", "n"},
+                 "J\x81rgen",
+                 0,
+                 0},
+        NameCase{"S\xC3\xB8ren: the set has no \xC3\xB8",
+                 {"S", "\xC3\xB8", "r", "e", "n"},
+                 "Sren",
+                 1,
+                 0},
+        NameCase{"255 accented letters, and one more", repeated("\xC3\xA7", 256),
+                 std::string(255, '\x87'), 0, 1}));
 
 }  // namespace
 }  // namespace kerbwise

@@ -144,6 +144,19 @@ TEST_F(KeyboardTest, KeyBeyondTheLineLimitBeeps) {
   EXPECT_EQ(host.beeps(), 1);
 }
 
+TEST_F(KeyboardTest, AccentedLettersCountOneCharacterEachUpToTheLimit) {
+  // é, ü, ç and ë are codes 130, 129, 135 and 137: above 127, where a signed char is negative.
+  std::string name;
+  for (int i = 0; i < 255; ++i) name += "\x82\x81\x87\x89"[i % 4];
+  type_keys(host, name + "\x98{Enter}");
+  EXPECT_EQ(keyboard.read_line("YOUR NAME"), name);
+  EXPECT_EQ(host.beeps(), 1);
+  const auto rows = text_rows(screen.page(0));
+  EXPECT_EQ(rows[0], "YOUR NAME? " + name.substr(0, 29));
+  EXPECT_EQ(rows[1], name.substr(29, 40));
+  EXPECT_EQ(rows[6], name.substr(229));
+}
+
 TEST_F(KeyboardTest, RepeatedRefusalsScrollTheScreen) {
   for (int i = 0; i < 15; ++i) type_keys(host, "a,b{Enter}");
   type_keys(host, "ok{Enter}");

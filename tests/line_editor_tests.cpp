@@ -41,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"abcdefgh{Tab}x", "abcdefgh        x"}, EditCase{"{F1}a{F2}b{Up}", "ab"},
         EditCase{"a\x01"
                  "b",
-                 "ab"}));
+                 "ab"},
+        // Codes of the upper half are characters like any other.
+        EditCase{"Zo\x89", "Zo\x89"}, EditCase{"\x80\xA5\xFE", "\x80\xA5\xFE"},
+        EditCase{"J\x81rgen{Home}{Right}{Del}{Ins}u", "Jurgen"},
+        EditCase{"Ren\x82"
+                 "e Fran\x87oise{C-Left}X",
+                 "Ren\x82"
+                 "e Xran\x87oise"}));
 
 TEST(LineEditorTest, EndsOnEnter) {
   LineEditor editor;
@@ -84,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{"\t Ann", "Ann"}, ItemCase{"Bob,", std::nullopt},
                       ItemCase{"\"A,B\" x", std::nullopt}, ItemCase{"\"Q\"  ", "Q"},
                       ItemCase{"\"open, quote", "open, quote"}, ItemCase{"Mary Ann", "Mary Ann"},
-                      ItemCase{"O\"Neil", "O\"Neil"}));
+                      ItemCase{"O\"Neil", "O\"Neil"}, ItemCase{"  Zo\x89  ", "Zo\x89"},
+                      ItemCase{"Jos\x82,Ana", std::nullopt},
+                      ItemCase{"\"\xA8S\xA1!\"", "\xA8S\xA1!"}));
 
 }  // namespace
 }  // namespace kerbwise

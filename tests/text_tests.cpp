@@ -106,8 +106,10 @@ TEST_F(TextTest, ACharacterReplacesItsWholeCell) {
 }
 
 TEST_F(TextTest, CharactersWithoutAGlyphShowThePlaceholder) {
-  screen.print_text(std::string{'A', '\x01', static_cast<char>(0xE9)}, LineEnding::stay);
-  EXPECT_EQ(rows()[0], "A##");
+  // A control code and a box-drawing piece have no glyph; ë after them has one.
+  screen.print_text(std::string{'A', '\x01', static_cast<char>(0xC4), static_cast<char>(0x89)},
+                    LineEnding::stay);
+  EXPECT_EQ(rows()[0], "A##\x89");
 }
 
 TEST_F(TextTest, QuitScreenIsAnEmptyEightyColumnTextScreen) {

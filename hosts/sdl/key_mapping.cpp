@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/font.h"
+#include "platform/cp437.h"
 
 namespace kerbwise {
 
@@ -149,40 +149,6 @@ KeyMeaning key_meaning(int code) {
   return {KeyMeaning::Kind::key, key_text_of(code)};
 }
 
-// The character code of a Unicode character in the text layer, which numbers its characters
-// as ASCII does; nothing for characters outside ASCII.
-std::optional<unsigned char> font_code(char32_t character) {
-  if (character > 0x7F) return std::nullopt;
-  return static_cast<unsigned char>(character);
-}
-
-// The next character of UTF-8 text, or nothing for a malformed sequence; `position` moves past
-// what was read either way.
-std::optional<char32_t> next_character(std::string_view text, std::size_t& position) {
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(position++);
-  if (lead < 0x80) return lead;
-  int length = 0;
-  char32_t character = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 1;
-    character = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 2;
-    character = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 3;
-    character = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  for (int i = 0; i < length; ++i) {
-    if (position >= text.size() || (byte(position) & 0xC0) != 0x80) return std::nullopt;
-    character = (character << 6) | (byte(position++) & 0x3F);
-  }
-  return character;
-}
-
 }  // namespace
 
 KeyMeaning map_key_press(const KeyPress& press) {
@@ -220,10 +186,8 @@ KeyMeaning map_key_press(const KeyPress& press) {
 TypedText map_typed_text(std::string_view utf8, std::uint16_t modifiers) {
   TypedText typed;
   if (character_alt_held(modifiers) || character_ctrl_held(modifiers)) return typed;
-  for (std::size_t position = 0; position < utf8.size();) {
-    const std::optional<char32_t> character = next_character(utf8, position);
-    const std::optional<unsigned char> code = character ? font_code(*character) : std::nullopt;
-    if (code && *code >= 0x20 && *code != 0x7F && has_glyph(*code)) {
+  for (const char32_t character : decode_utf8(utf8)) {
+    if (const std::optional<unsigned char> code = cp437_from_unicode(character)) {
       typed.keys.emplace_back(1, static_cast<char>(*code));
     } else {
       ++typed.dropped;

@@ -37,10 +37,12 @@ KeyMeaning map_key_press(const KeyPress& press);
 
 struct TypedText {
   std::vector<KeyText> keys;  // one key per character, in typing order
-  int dropped = 0;            // characters the font cannot show; the user hears a beep
+  int dropped = 0;            // characters outside the 8-bit set; the user hears a beep
 };
 
-// The characters of a text input event, typed while `modifiers` were held. Text typed with
+// The characters of a text input event as 8-bit codes, typed while `modifiers` were held; a
+// character the PC's 8-bit set lacks, or a control character, is dropped. Dead keys and compose
+// sequences arrive here as the character they make. Text typed with
 // Ctrl or Alt held belongs to the key press instead and is ignored here; AltGr is a shift of
 // the layout and its text counts.
 TypedText map_typed_text(std::string_view utf8, std::uint16_t modifiers);

@@ -1,7 +1,9 @@
 // kerbwise: the road-sign trainer in a window, or the export of its sign pictures.
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -34,7 +36,23 @@ constexpr std::string_view kHelp =
     "  --version           show the version\n"
     "\n"
     "Keys: T test, R review, Q quit at the menu; Esc stops a test or review; F2 quits from\n"
-    "any screen.\n";
+    "any screen, at the name prompt once a name is accepted, in a pause when it ends.\n";
+
+// What the user typed, fit for a one-line message.
+std::string shown(std::string_view typed) {
+  return kerbwise::escaped_for_message(typed);
+}
+
+// Writes `text` to standard output. A failed write (a full disk, a closed descriptor) is an
+// error like any other: status 1, after one line on stderr.
+int print(std::string_view text, std::string_view what) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  std::cerr << "kerbwise: cannot write the " << what << ": " << std::strerror(error) << "\n";
+  return 1;
+}
 
 struct Options {
   bool help = false;
@@ -59,14 +77,18 @@ std::optional<Options> parse(int argc, char** argv) {
       argument = argument.substr(0, equals);
     }
     const bool takes_value = argument == "--scale" || argument == "--export-signs";
-    if (attached && !takes_value)
-      return fail("option " + std::string(argument) + " takes no value");
+    if (attached && !takes_value) return fail("option " + shown(argument) + " takes no value");
     std::string_view value;
     if (takes_value) {
       if (attached) {
         value = *attached;
-      } else if (i + 1 < argc) {
+      } else if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("-")) {
         value = argv[++i];
+      } else if (i + 1 < argc) {
+        // Taking the next option as the value would hide a forgotten one: "--export-signs
+        // --help" would make a directory named "--help".
+        return fail("option " + std::string(argument) + " needs a value (for one that begins " +
+                    "with \"-\", write " + std::string(argument) + "=VALUE)");
       } else {
         return fail("option " + std::string(argument) + " needs a value");
       }
@@ -86,7 +108,7 @@ std::optional<Options> parse(int argc, char** argv) {
       if (error != std::errc{} || end != value.data() + value.size() || scale < 1 ||
           scale > kerbwise::SdlHost::kMaxScale) {
         return fail("--scale needs a whole number from 1 to " +
-                    std::to_string(kerbwise::SdlHost::kMaxScale) + ", not \"" + std::string(value) +
+                    std::to_string(kerbwise::SdlHost::kMaxScale) + ", not \"" + shown(value) +
                     "\"");
       }
       options.window.scale = scale;
@@ -96,7 +118,7 @@ std::optional<Options> parse(int argc, char** argv) {
     } else {
       const std::string_view what =
           argument.starts_with("-") ? "unknown option " : "unexpected argument ";
-      return fail(std::string(what) + argv[i]);
+      return fail(std::string(what) + shown(argv[i]));
     }
   }
   return options;
@@ -107,14 +129,8 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) return 2;
-  if (options->help) {
-    std::cout << kUsage << "\n" << kHelp;
-    return 0;
-  }
-  if (options->version) {
-    std::cout << "kerbwise " << KERBWISE_VERSION << "\n";
-    return 0;
-  }
+  if (options->help) return print(std::string(kUsage) + "\n" + std::string(kHelp), "help");
+  if (options->version) return print("kerbwise " KERBWISE_VERSION "\n", "version");
   if (options->export_dir) return kerbwise::export_signs(*options->export_dir, std::cerr);
 
   try {

@@ -7,15 +7,16 @@ set -uo pipefail
 # shellcheck source-path=SCRIPTDIR source=xvfb_session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 
-kerbwise=$1
+kerbwise=$(realpath "$1")
 begin_session "$2"
 
-# run NAME WANTED_STATUS ARGS...: runs kerbwise without any display; output in $work/NAME.*
+# run NAME WANTED_STATUS ARGS...: runs kerbwise without any display, in $work; output in
+# $work/NAME.*, or where $out says.
 run() {
   local name=$1 wanted=$2
   shift 2
-  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 "$kerbwise" "$@" \
-    >"$work/$name.out" 2>"$work/$name.err" </dev/null
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 "$kerbwise" \
+    "$@" >"${out:-$work/$name.out}" 2>"$work/$name.err" </dev/null)
   local status=$?
   [ "$status" -eq "$wanted" ] || fail "$name: exit status $status, wanted $wanted"
 }
@@ -30,15 +31,37 @@ grep -q -- '--gpu' "$work/help.out" || fail "help: no --gpu in the help"
 run version 0 --version
 grep -qx 'kerbwise [0-9][0-9.]*' "$work/version.out" || fail "version: $(cat "$work/version.out")"
 
+# Help or version text that cannot be written is an error, said in one line.
+for option in --help --version; do
+  out=/dev/full run "full$option" 1 "$option"
+  if [ "$(lines "$work/full$option.err")" -ne 1 ] ||
+    ! grep -q 'No space left on device' "$work/full$option.err"; then
+    fail "full$option: not one line naming the failure: $(cat "$work/full$option.err")"
+  fi
+done
+
 # Every usage error names the problem, shows the usage on stderr and exits with status 2.
 for bad in "--bogus" "-x" "extra" "--scale" "--scale 0" "--scale 9" "--scale two" "--scale 2x" \
-  "--scale=" "--fullscreen=yes" "--gpu=yes" "--export-signs"; do
+  "--scale=" "--fullscreen=yes" "--gpu=yes" "--export-signs" "--export-signs --help" \
+  "--export-signs -" "--scale --fullscreen"; do
   name=usage-$(printf '%s' "$bad" | tr -c 'a-z0-9' '_')
   # shellcheck disable=SC2086  # the cases are split into their words on purpose
   run "$name" 2 $bad
   grep -q '^Usage: kerbwise' "$work/$name.err" || fail "$name: no usage message on stderr"
   [ -s "$work/$name.out" ] && fail "$name: wrote to stdout"
 done
+# A value that looks like an option is taken as one only when it is attached.
+[ -e "$work/--help" ] && fail "--export-signs --help created a directory"
+run export-dash 0 --export-signs=--dash
+[ -f "$work/--dash/sign22.png" ] || fail "export-dash: no --dash/sign22.png"
+
+# A control character in what the user typed is shown escaped: the message stays one line.
+newline=$'\n'
+run scale-newline 2 --scale "2${newline}rm -rf"
+[ "$(head -n 1 "$work/scale-newline.err")" = 'kerbwise: --scale needs a whole number from 1 to 8, not "2\nrm -rf"' ] ||
+  fail "scale-newline: $(cat "$work/scale-newline.err")"
+run export-newline 1 --export-signs "$work/missing${newline}parent/out"
+[ "$(lines "$work/export-newline.err")" -eq 1 ] || fail "export-newline: $(cat "$work/export-newline.err")"
 
 # Without a display the program says so in one line and exits with status 1.
 run no-display 1
@@ -55,5 +78,30 @@ status=$?
 # The export needs no display either.
 run export 0 --export-signs "$work/signs"
 [ -f "$work/signs/sign22.png" ] || fail "export: no sign22.png"
+
+# An export that cannot be completed leaves the directory as it was, whether it held an old set
+# or nothing, when a write fails part of the way through.
+# full_export NAME REASON LEFT: runs export_failing.sh NAME; LEFT is a pattern for what it must
+# find left in the directory.
+full_export() {
+  local name=$1 reason=$2 left=$3
+  mkdir -p "$work/$name"
+  "$(dirname "${BASH_SOURCE[0]}")/export_failing.sh" "$kerbwise" "$name" "$work/$name" \
+    >"$work/$name.log" 2>&1
+  local status
+  status=$(sed -n 's/^status //p' "$work/$name.log")
+  [ "$status" = 1 ] || fail "$name: exit status ${status:-unknown}, wanted 1: $(cat "$work/$name.log")"
+  grep -q "^kerbwise: cannot export the signs: cannot write \".*\": $reason\$" "$work/$name.log" ||
+    fail "$name: no one-line reason: $(cat "$work/$name.log")"
+  grep -qx "left:$left" "$work/$name.log" ||
+    fail "$name: the directory did not stay as it was: $(grep '^left:' "$work/$name.log")"
+}
+# The file size limit fails the write of index.html, after every picture was written.
+full_export size-limit 'File too large' ' index.html=old sign01.png=old .* sign22.png=old'
+if unshare -rm true 2>/dev/null; then
+  full_export full-disk 'No space left on device' ''
+else
+  log "no mount namespace here: the full disk is left to the unit tests"
+fi
 
 end_session

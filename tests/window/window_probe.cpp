@@ -31,6 +31,7 @@
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/sdl/layout.h"
+#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
 
@@ -410,7 +411,12 @@ int main(int argc, char** argv) {
       if (!sign || *sign < 1 || *sign > kSignCount) return usage();
       arguments.sign = static_cast<int>(*sign);
     } else if (option == "--name") {
-      arguments.name = value;
+      // Typed as UTF-8; the program stores the 8-bit codes of the letters its set holds.
+      arguments.name.clear();
+      for (const char32_t character : decode_utf8(value)) {
+        if (const auto code = cp437_from_unicode(character))
+          arguments.name += static_cast<char>(*code);
+      }
     } else if (option == "--answer") {
       arguments.answer = value;
     } else if (option == "--save") {

@@ -1,0 +1,20 @@
+#pragma once
+
+// The PC's 8-bit character set, code page 437: the one table between the text a person types
+// (Unicode, as the window system or a web page delivers it) and the 8-bit codes the trainer
+// stores, wraps and draws. Every host that takes typed text goes through here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kerbwise {
+
+// The code page 437 code of a character a person may type, if the 8-bit set holds it:
+// printable ASCII maps to itself, the upper half's letters and symbols to 128..255.
+std::optional<unsigned char> cp437_from_unicode(char32_t code_point);
+
+// The code points of UTF-8 text; a malformed sequence becomes U+FFFD.
+std::u32string decode_utf8(std::string_view utf8);
+
+}  // namespace kerbwise

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace kerbwise {
+namespace {
+
+struct Mapping {
+  char32_t code_point;
+  std::optional<unsigned char> code;
+};
+
+class Cp437Mapping : public ::testing::TestWithParam<Mapping> {};
+
+TEST_P(Cp437Mapping, MapsTypedCharacterToItsCode) {
+  const Mapping& m = GetParam();
+  EXPECT_EQ(cp437_from_unicode(m.code_point), m.code)
+      << "U+" << std::hex << static_cast<std::uint32_t>(m.code_point);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Cp437Mapping,
+    ::testing::Values(
+        // Printable ASCII is itself, at both ends.
+        Mapping{U' ', 0x20}, Mapping{U'~', 0x7E}, Mapping{U'A', 0x41},
+        // Letters of the names people type.
+        Mapping{U'ë', 0x89}, Mapping{U'é', 0x82}, Mapping{U'ü', 0x81}, Mapping{U'ç', 0x87},
+        Mapping{U'Ç', 0x80}, Mapping{U'ß', 0xE1}, Mapping{U'ñ', 0xA4}, Mapping{U'Ñ', 0xA5},
+        Mapping{U'Å', 0x8F}, Mapping{U'æ', 0x91}, Mapping{U'Æ', 0x92}, Mapping{U'É', 0x90},
+        Mapping{U'ÿ', 0x98}, Mapping{U'á', 0xA0}, Mapping{U'ú', 0xA3}, Mapping{U'Ü', 0x9A},
+        // Symbols.
+        Mapping{U'¢', 0x9B}, Mapping{U'£', 0x9C}, Mapping{U'¥', 0x9D}, Mapping{U'¿', 0xA8},
+        Mapping{U'¡', 0xAD}, Mapping{U'«', 0xAE}, Mapping{U'»', 0xAF}, Mapping{U'°', 0xF8},
+        Mapping{U'±', 0xF1}, Mapping{U'²', 0xFD}, Mapping{U'½', 0xAB}, Mapping{U'¼', 0xAC},
+        Mapping{U'µ', 0xE6}, Mapping{U'ª', 0xA6}, Mapping{U'º', 0xA7}, Mapping{U'¬', 0xAA},
+        Mapping{U'÷', 0xF6}, Mapping{U'·', 0xFA},
+        // Greek, mathematics, box drawing and blocks at the edges of their runs.
+        Mapping{U'α', 0xE0}, Mapping{U'Ω', 0xEA}, Mapping{U'ε', 0xEE}, Mapping{U'∞', 0xEC},
+        Mapping{U'\u2591', 0xB0}, Mapping{U'\u250C', 0xDA}, Mapping{U'\u2580', 0xDF},
+        Mapping{U'\u25A0', 0xFE},
+        // Outside the set: refused. Code page 437 has no ø, Ø, õ, ã, ł or the euro.
+        Mapping{U'ø', std::nullopt}, Mapping{U'Ø', std::nullopt}, Mapping{U'õ', std::nullopt},
+        Mapping{U'ł', std::nullopt}, Mapping{U'€', std::nullopt}, Mapping{U'Ë', std::nullopt},
+        Mapping{U'β', std::nullopt}, Mapping{U'😀', std::nullopt},
+        // Controls and the no-break space, which would look like a blank but not split items.
+        Mapping{0, std::nullopt}, Mapping{U'\t', std::nullopt}, Mapping{U'\n', std::nullopt},
+        Mapping{0x7F, std::nullopt}, Mapping{0x80, std::nullopt}, Mapping{0x9F, std::nullopt},
+        Mapping{U'\u00A0', std::nullopt}, Mapping{U'\uFFFD', std::nullopt}));
+
+TEST(Cp437Test, UpperHalfIsOneToOne) {
+  // Every code from 128 to 254 is reached by exactly one code point, and 255 by none.
+  std::set<unsigned char> reached;
+  int hits = 0;
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (auto code = cp437_from_unicode(cp)) {
+      ASSERT_GE(*code, 0x80) << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+      reached.insert(*code);
+      ++hits;
+    }
+  }
+  EXPECT_EQ(hits, 127);
+  EXPECT_EQ(reached.size(), 127u);
+  EXPECT_FALSE(reached.count(0xFF));
+}
+
+struct Decoding {
+  const char* name;
+  std::string utf8;
+  std::u32string code_points;
+};
+
+class Utf8Decoding : public ::testing::TestWithParam<Decoding> {};
+
+TEST_P(Utf8Decoding, DecodesOrReplaces) {
+  EXPECT_EQ(decode_utf8(GetParam().utf8), GetParam().code_points);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8Decoding,
+    ::testing::Values(
+        Decoding{"empty", "", U""}, Decoding{"ascii", "Zo", U"Zo"},
+        Decoding{"two_bytes", "Zo\xC3\xAB", U"Zoë"}, Decoding{"three_bytes", "\xE2\x82\xAC", U"€"},
+        Decoding{"four_bytes", "\xF0\x9F\x98\x80", U"😀"},
+        Decoding{"highest", "\xF4\x8F\xBF\xBF", U"\U0010FFFF"},
+        Decoding{"lone_continuation",
+                 "a\x80"
+                 "b",
+                 U"a\uFFFDb"},
+        Decoding{"truncated_at_end", "Zo\xC3", U"Zo\uFFFD"},
+        // A broken sequence is one replacement, and the byte that broke it starts afresh.
+        Decoding{"truncated_before_ascii",
+                 "\xE2\x82"
+                 "a",
+                 U"\uFFFDa"},
+        Decoding{"truncated_before_lead", "\xE2\xC3\xAB", U"\uFFFDë"},
+        Decoding{"overlong_two", "\xC0\xAF", U"\uFFFD\uFFFD"},
+        Decoding{"overlong_three", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
+        Decoding{"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+        Decoding{"above_range", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        Decoding{"invalid_lead", "\xFF\xFE", U"\uFFFD\uFFFD"},
+        Decoding{"embedded_nul", std::string("a\0b", 3), std::u32string(U"a\0b", 3)}),
+    [](const ::testing::TestParamInfo<Decoding>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST(Cp437Test, TypedNamesThroughBothSteps) {
+  auto codes = [](std::string_view utf8) {
+    std::string stored;
+    for (char32_t cp : decode_utf8(utf8)) {
+      if (auto code = cp437_from_unicode(cp)) stored.push_back(static_cast<char>(*code));
+    }
+    return stored;
+  };
+  EXPECT_EQ(codes("Zo\xC3\xAB"), "Zo\x89");
+  EXPECT_EQ(codes("Jos\xC3\xA9"), "Jos\x82");
+  EXPECT_EQ(codes("J\xC3\xBCrgen"), "J\x81rgen");
+  EXPECT_EQ(codes("Fran\xC3\xA7oise"), "Fran\x87oise");
+  // Søren loses the ø: the set has no such letter, and the host beeps for it.
+  EXPECT_EQ(codes("S\xC3\xB8ren"), "Sren");
+}
+
+}  // namespace
+}  // namespace kerbwise
