@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "hosts/sdl/layout.h"
@@ -26,6 +27,10 @@ struct BoxCase {
   int width, height;
   Rect box;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class FourByThree : public testing::TestWithParam<BoxCase> {};
 
@@ -84,6 +89,10 @@ struct AxisCase {
   int source, target;
   std::vector<AxisStep> steps;
 };
+
+void PrintTo(const AxisCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class AxisSteps : public testing::TestWithParam<AxisCase> {};
 
@@ -180,6 +189,10 @@ struct WaitCase {
   HostTime last_collect;
   WaitStep step;
 };
+
+void PrintTo(const WaitCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class WaitPlan : public testing::TestWithParam<WaitCase> {};
 
