@@ -2,6 +2,7 @@
 #   make run     set up, build and start the trainer
 #   make test    set up, build and run every test, also under AddressSanitizer and UBSan
 #   make bench   build in Release and run the benchmarks
+#   make package build in Release and make the Debian package build/package/kerbwise_*.deb
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -31,6 +32,20 @@ bench: setup-test
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKERBWISE_BENCH=ON -DKERBWISE_TESTS=OFF
 	cmake --build build/bench -j $(JOBS) --target kerbwise_bench
 	./build/bench/bench/kerbwise_bench
+
+.PHONY: package setup-package
+
+setup-package:
+	@scripts/setup.sh package
+
+# With Debian's hardening flags, as a package built by Debian's own tools would have them.
+package: setup-package
+	cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build build/package -j $(JOBS)
+	cd build/package && cpack
+	@ls build/package/kerbwise_*.deb
 
 clean:
 	rm -rf build

@@ -2,16 +2,22 @@
 # Installs the Debian packages a build needs, only those that are missing.
 #   scripts/setup.sh run    what building and starting the trainer needs
 #   scripts/setup.sh test   that, plus what the tests, benchmarks and fuzzing need
+#   scripts/setup.sh package  what building the Debian package needs
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps
-  libx11-dev clang libclang-rt-14-dev valgrind libxext-dev libxtst-dev)
+  libx11-dev clang libclang-rt-14-dev valgrind
+  desktop-file-utils appstream lintian man-db groff-base dpkg-dev file x11-utils
+  libxext-dev libxtst-dev)
+# `make package`: dpkg-shlibdeps works out the package's dependencies.
+package_packages=(dpkg-dev)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
+  *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -91,6 +91,11 @@ void window_unavailable(const std::string& what) {
 }
 
 Video::Video() {
+  // The desktop finds the menu entry, and so the icon, of a window by this name: its X11 class
+  // and its Wayland application id. SDL reads both when video starts; a user's own value stays.
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", KERBWISE_APP_ID, 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", KERBWISE_APP_ID, 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, "KERBWISE");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

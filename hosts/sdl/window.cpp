@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "export/icon.h"
+#include "hosts/sdl/layout.h"
 #include "hosts/sdl/video.h"
 #include "hosts/sdl/window_system_size.h"
 #include "platform/screen.h"
@@ -20,6 +22,7 @@ constexpr int kUnitHeight = 240;
 // 800×600 leaves room for a panel and a title bar on a 1366×768 screen.
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
+constexpr int kWindowIconSize = 64;
 // The 16 colours need more than 256 colours' worth of pixel: an 8-bit screen maps them to
 // whatever its colour map holds.
 constexpr int kFewestBitsPerPixel = 15;
@@ -36,6 +39,10 @@ constexpr PixelPacking kArgbPacking{16, 8, 0, 0xFF000000u};
 
 // The window as the window system first shows it: its size, title and flags.
 SDL_Window* open_window(const WindowOptions& options) {
+  // The same icon as the menu entry's, for window managers that show the window's own. Drawn
+  // before the window opens: with --gpu, SDL replaces a new window by one its renderer can use,
+  // and the window tests must not find the first one still there.
+  IconImage icon = render_icon(kWindowIconSize);
   int width = kDefaultWidth;
   int height = kDefaultHeight;
   if (options.scale) {
@@ -52,6 +59,11 @@ SDL_Window* open_window(const WindowOptions& options) {
                                         width, height, flags);
   if (window == nullptr) window_unavailable("the window could not be created");
   SDL_SetWindowMinimumSize(window, kUnitWidth, kUnitHeight);
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+          icon.rgba.data(), icon.size, icon.size, 32, 4 * icon.size, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
   return window;
 }
 

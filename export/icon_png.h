@@ -1,0 +1,19 @@
+#pragma once
+
+// Icons as PNG files, for the desktop's icon theme.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "export/icon.h"
+
+namespace kerbwise {
+
+// Writes `icon` to `target` as an 8-bit RGBA PNG. The file is written under a temporary name
+// beside it and renamed once complete, so a failure leaves no half-written icon. Returns what
+// went wrong, naming the path, or nothing.
+std::optional<std::string> write_icon_png(const std::filesystem::path& target,
+                                          const IconImage& icon);
+
+}  // namespace kerbwise

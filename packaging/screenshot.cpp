@@ -1,0 +1,109 @@
+// kerbwise_screenshot: the screenshot the desktop's software centre shows, taken from the
+// trainer's own pages. The whole program runs on the headless host: R at the menu starts the
+// review, and the picture is the slide of one sign with its name under it, enlarged to the 4:3
+// shape of the screen the trainer is shown on.
+//   kerbwise_screenshot OUT.png [SIGN]
+
+#include <png.h>
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/trainer.h"
+#include "hosts/headless/headless_host.h"
+#include "platform/screen.h"
+#include "signs/signs.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each page pixel becomes 5 × 6 pixels: 1600 × 1200, the 4:3 screen without blurred text.
+constexpr int kScaleX = 5;
+constexpr int kScaleY = 6;
+constexpr int kDefaultSign = 15;
+
+int usage(std::string_view why) {
+  std::cerr << "kerbwise_screenshot: " << why << "\n"
+            << "Usage: kerbwise_screenshot OUT.png [SIGN]   (SIGN 1 to " << kerbwise::kSignCount
+            << ", default " << kDefaultSign << ")\n";
+  return 2;
+}
+
+// The visible page halfway through the captioned half of the review slide of `sign`.
+std::vector<std::uint8_t> review_slide(int sign) {
+  kerbwise::HeadlessHost host;
+  host.keep_frames(false);
+  // The title's banner takes one second; R then starts the slide show. Each slide lasts two
+  // seconds, its caption appearing after the first.
+  host.press("r", kerbwise::Timing::at_ms(1000));
+  host.set_time_limit(1s + std::chrono::seconds(2 * (sign - 1)) + 1500ms);
+  kerbwise::Trainer trainer(host);
+  try {
+    trainer.run();
+  } catch (const kerbwise::ScriptExhausted&) {
+  }
+  const kerbwise::Frame& frame = host.last_frame();
+  if (frame.width != kerbwise::kPageWidth || frame.height != kerbwise::kPageHeight ||
+      trainer.state().review_index != sign) {
+    return {};
+  }
+  return frame.pixels;
+}
+
+bool write_png(const char* path, const std::vector<std::uint8_t>& page) {
+  constexpr int width = kerbwise::kPageWidth * kScaleX;
+  constexpr int height = kerbwise::kPageHeight * kScaleY;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels[static_cast<std::size_t>(y) * width + x] =
+          page[(y / kScaleY) * kerbwise::kPageWidth + x / kScaleX];
+    }
+  }
+  std::array<std::uint8_t, 3 * kerbwise::kPalette.size()> colour_map{};
+  for (std::size_t i = 0; i < kerbwise::kPalette.size(); ++i) {
+    colour_map[3 * i] = kerbwise::kPalette[i].r;
+    colour_map[3 * i + 1] = kerbwise::kPalette[i].g;
+    colour_map[3 * i + 2] = kerbwise::kPalette[i].b;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = static_cast<png_uint_32>(kerbwise::kPalette.size());
+  const bool written =
+      png_image_write_to_file(&image, path, 0, pixels.data(), width, colour_map.data()) != 0;
+  if (!written)
+    std::cerr << "kerbwise_screenshot: cannot write \"" << path << "\": " << image.message << "\n";
+  png_image_free(&image);
+  return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3 || std::string_view(argv[1]).empty()) return usage("wrong arguments");
+  int sign = kDefaultSign;
+  if (argc == 3) {
+    const std::string_view text = argv[2];
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), sign);
+    if (error != std::errc{} || end != text.data() + text.size() || sign < 1 ||
+        sign > kerbwise::kSignCount) {
+      return usage("not a sign: \"" + std::string(text) + "\"");
+    }
+  }
+  const std::vector<std::uint8_t> page = review_slide(sign);
+  if (page.empty()) {
+    std::cerr << "kerbwise_screenshot: the review did not reach the slide of sign " << sign << "\n";
+    return 1;
+  }
+  return write_png(argv[1], page) ? 0 : 1;
+}
