@@ -4,11 +4,11 @@
 # and are watched from outside, the way a user sees them: the window's contents are captured
 # through X shared memory every millisecond or so, and keys are sent through XTest.
 #   scripts/measure_presentation.sh [KERBWISE [OPTION...]]
-# Without KERBWISE, a Release build of this tree (build/measure); OPTIONs go to kerbwise
-# (--gpu, say). Prints one table: resident
-# memory at the menu, exec to the first visible picture, CPU over a whole review, key to
-# screen, and how long a sign (2 s) and a 1-second pause stay on screen. A measurement, not a
-# test: the figures vary with the machine and its load.
+# Without KERBWISE, a Release build of this tree (build/measure-presentation); OPTIONs go to
+# kerbwise (--gpu, say). Prints one table: resident memory at the menu, exec to the first
+# visible picture, CPU over a whole review, key to screen, and how long a sign (2 s) and a
+# 1-second pause stay on screen. A measurement, not a test: the figures vary with the machine
+# and its load.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +25,7 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -z "$kerbwise" ]; then
-  build=$root/build/measure
+  build=$root/build/measure-presentation
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF >/dev/null
   cmake --build "$build" -j 6 --target kerbwise >"$work/build.log" 2>&1 ||
     { cat "$work/build.log" >&2; exit 1; }
