@@ -2,12 +2,13 @@
 #   make run     set up, build and start the trainer
 #   make test    set up, build and run every test, also under AddressSanitizer and UBSan
 #   make bench   build in Release and run the benchmarks
+#   make web     build the trainer's web page into build/web/
 #   make package build in Release and make the Debian package build/package/kerbwise_*.deb
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench setup-run setup-test clean
+.PHONY: run test bench setup-run setup-test clean web setup-web
 
 setup-run:
 	@scripts/setup.sh run
@@ -32,6 +33,12 @@ bench: setup-test
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKERBWISE_BENCH=ON -DKERBWISE_TESTS=OFF
 	cmake --build build/bench -j $(JOBS) --target kerbwise_bench
 	./build/bench/bench/kerbwise_bench
+
+setup-web:
+	@scripts/setup.sh web
+
+web: setup-web
+	hosts/web/build_site.sh build $(JOBS)
 
 .PHONY: package setup-package
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keyboard.h"
+#include "platform/key_text.h"
 #include "signs/signs.h"
 
 namespace kerbwise {

@@ -26,7 +26,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/keyboard.h"
+#include "platform/key_text.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
 

@@ -10,21 +10,6 @@
 
 namespace kerbwise {
 
-KeyText extended_key(int scan_code) {
-  return KeyText{'\0', static_cast<char>(static_cast<unsigned char>(scan_code))};
-}
-
-std::optional<int> scan_code_of(std::string_view key_text) {
-  if (key_text.size() != 2 || key_text[0] != '\0') return std::nullopt;
-  return static_cast<unsigned char>(key_text[1]);
-}
-
-bool is_f2(std::string_view key_text) {
-  const auto code = scan_code_of(key_text);
-  return code == scan::f2 || code == scan::shift_f2 || code == scan::ctrl_f2 ||
-         code == scan::alt_f2;
-}
-
 bool TypeAheadBuffer::push(KeyText key) {
   if (count_ == kCapacity) return false;
   keys_[(first_ + count_) % kCapacity] = std::move(key);

@@ -12,56 +12,10 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/key_text.h"
 #include "platform/screen.h"
 
 namespace kerbwise {
-
-// Empty (no key), one character, or "\0" and a PC scan code for an extended key.
-using KeyText = std::string;
-
-namespace key {
-inline constexpr char backspace = 8;
-inline constexpr char tab = 9;
-inline constexpr char enter = 13;
-inline constexpr char esc = 27;
-}  // namespace key
-
-// PC scan codes of the extended keys the services act on.
-namespace scan {
-inline constexpr int f1 = 59;
-inline constexpr int f2 = 60;
-inline constexpr int f10 = 68;
-inline constexpr int home = 71;
-inline constexpr int up = 72;
-inline constexpr int page_up = 73;
-inline constexpr int left = 75;
-inline constexpr int right = 77;
-inline constexpr int end = 79;
-inline constexpr int down = 80;
-inline constexpr int page_down = 81;
-inline constexpr int insert = 82;
-inline constexpr int del = 83;
-inline constexpr int shift_f1 = 84;
-inline constexpr int shift_f2 = 85;
-inline constexpr int ctrl_f1 = 94;
-inline constexpr int ctrl_f2 = 95;
-inline constexpr int alt_f1 = 104;
-inline constexpr int alt_f2 = 105;
-inline constexpr int ctrl_left = 115;
-inline constexpr int ctrl_right = 116;
-inline constexpr int ctrl_end = 117;
-inline constexpr int ctrl_page_down = 118;
-inline constexpr int ctrl_home = 119;
-inline constexpr int f11 = 133;
-inline constexpr int f12 = 134;
-inline constexpr int ctrl_page_up = 132;
-}  // namespace scan
-
-KeyText extended_key(int scan_code);
-// The scan code of an extended key text, if it is one.
-std::optional<int> scan_code_of(std::string_view key_text);
-// F2 with or without Shift, Ctrl or Alt.
-bool is_f2(std::string_view key_text);
 
 // Keys in typing order. Bounded: a key that finds it full is refused.
 class TypeAheadBuffer {

@@ -2,6 +2,7 @@
 # Installs the Debian packages a build needs, only those that are missing.
 #   scripts/setup.sh run    what building and starting the trainer needs
 #   scripts/setup.sh test   that, plus what the tests, benchmarks and fuzzing need
+#   scripts/setup.sh web    what building the web page needs
 #   scripts/setup.sh package  what building the Debian package needs
 set -euo pipefail
 
@@ -12,12 +13,18 @@ test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb 
   libxext-dev libxtst-dev)
 # `make package`: dpkg-shlibdeps works out the package's dependencies.
 package_packages=(dpkg-dev)
+# The web page: Debian's Emscripten, whose optimiser needs Debian's acorn; the browser test
+# drives Debian's Chromium with Playwright from npm (package-lock.json, installed by npm ci).
+web_packages=(emscripten node-acorn nodejs)
+browser_test_packages=(chromium)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
-  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+    "${browser_test_packages[@]}") ;;
   package) wanted=("${run_packages[@]}" "${package_packages[@]}") ;;
-  *) echo "usage: $0 run|test|package" >&2; exit 2 ;;
+  web) wanted=("${run_packages[@]}" "${web_packages[@]}") ;;
+  *) echo "usage: $0 run|test|package|web" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -26,10 +33,21 @@ for package in "${wanted[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Some Node.js builds bring their own npm; Debian's comes as a package of its own.
+if [ "${1:-run}" = test ] && ! command -v npm >/dev/null; then missing+=(npm); fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
 
-echo "Installing missing packages: ${missing[*]}"
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+# The browser test's npm modules, exactly as locked, whenever the lock file has changed.
+if [ "${1:-run}" = test ]; then
+  cd "$(dirname "${BASH_SOURCE[0]}")/.."
+  if ! cmp -s package-lock.json node_modules/.kerbwise-lock; then
+    npm ci --no-audit --no-fund --loglevel=error
+    cp package-lock.json node_modules/.kerbwise-lock
+  fi
+fi

@@ -15,7 +15,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/keyboard.h"
+#include "platform/key_text.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
 #include "tests/session_driver.h"

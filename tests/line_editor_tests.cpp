@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/key_text.h"
 #include "platform/line_editor.h"
 #include "tests/test_support.h"
 

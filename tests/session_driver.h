@@ -12,7 +12,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/keyboard.h"
+#include "platform/key_text.h"
 #include "signs/signs.h"
 
 namespace kerbwise::testing {

@@ -10,6 +10,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/key_text.h"
 #include "platform/screen.h"
 
 namespace kerbwise::testing {

@@ -1,0 +1,165 @@
+#include "hosts/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "hosts/web/key_mapping.h"
+#include "platform/screen.h"
+
+// The page's side (web/page.js) is `Module.page`. Only `kerbwise_web_wait` may sleep: it is
+// the one import listed for Asyncify.
+
+// clang-format off
+EM_JS(void, kerbwise_web_present, (const std::uint8_t* rgba, int width, int height), {
+  Module.page.present(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
+});
+
+EM_ASYNC_JS(void, kerbwise_web_wait, (double timeout_ms), {
+  await Module.page.wait(timeout_ms);
+});
+
+EM_JS(double, kerbwise_web_now_ms, (), {
+  return performance.now();
+});
+
+EM_JS(double, kerbwise_web_seconds_since_midnight, (), {
+  const time = new Date();
+  return time.getHours() * 3600 + time.getMinutes() * 60 + time.getSeconds() +
+         time.getMilliseconds() / 1000;
+});
+
+EM_JS(void, kerbwise_web_beep, (), {
+  Module.page.beep();
+});
+
+EM_JS(void, kerbwise_web_finished, (), {
+  Module.page.finished();
+});
+
+// The key event or typed text the page's handler is passing on, written into the buffers as
+// UTF-8; the modifier bits are the result.
+EM_JS(int, kerbwise_web_read_key, (char* key, int key_size, char* code, int code_size), {
+  const event = Module.page.keyEvent;
+  stringToUTF8(event.key, key, key_size);
+  stringToUTF8(event.code, code, code_size);
+  return event.modifiers;
+});
+
+EM_JS(void, kerbwise_web_read_text, (char* text, int text_size), {
+  stringToUTF8(Module.page.typedText, text, text_size);
+});
+// clang-format on
+
+namespace kerbwise {
+
+void WebHost::present(const Image& image) {
+  rgba_.resize(image.pixels.size() * 4);
+  std::size_t at = 0;
+  for (const std::uint8_t colour : image.pixels) {
+    const Rgb rgb = kPalette[colour & 0x0F];
+    rgba_[at++] = rgb.r;
+    rgba_[at++] = rgb.g;
+    rgba_[at++] = rgb.b;
+    rgba_[at++] = 0xFF;
+  }
+  kerbwise_web_present(rgba_.data(), image.width, image.height);
+}
+
+std::optional<InputEvent> WebHost::wait_for_input(std::optional<HostTime> deadline) {
+  for (;;) {
+    if (!pending_.empty()) {
+      InputEvent event = std::move(pending_.front());
+      pending_.pop_front();
+      return event;
+    }
+    const HostTime time = now();
+    if (deadline && *deadline <= time) return std::nullopt;
+    // The page's timers never fire early by more than their rounding, and the loop sleeps
+    // again for whatever is left, so a pause ends on its deadline.
+    const double timeout_ms =
+        deadline ? std::ceil(static_cast<double>((*deadline - time).count()) / 1000.0) : -1.0;
+    kerbwise_web_wait(timeout_ms);
+  }
+}
+
+HostTime WebHost::now() const {
+  return HostTime(std::llround(kerbwise_web_now_ms() * 1000.0));
+}
+
+double WebHost::seconds_since_midnight() const {
+  return kerbwise_web_seconds_since_midnight();
+}
+
+void WebHost::beep() {
+  kerbwise_web_beep();
+}
+
+void WebHost::finished() {
+  kerbwise_web_finished();
+}
+
+WebHost& web_host() {
+  static WebHost host;
+  return host;
+}
+
+}  // namespace kerbwise
+
+namespace {
+
+constexpr int kPreventDefault = 1;
+constexpr int kToggleFullscreen = 2;
+
+}  // namespace
+
+// The page's key handler, for the event in `Module.page.keyEvent`: queues the key text for the
+// trainer and tells the page whether the browser may still act on the key (bit 0 clear) and
+// whether to switch full screen (bit 1). Key names and codes are short; a longer one is no key
+// of the trainer's, and cut short it still names none.
+extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key() {
+  using namespace kerbwise;
+  std::array<char, 64> key{};
+  std::array<char, 64> code{};
+  const int modifiers = kerbwise_web_read_key(key.data(), static_cast<int>(key.size()), code.data(),
+                                              static_cast<int>(code.size()));
+  const BrowserKeyMeaning meaning =
+      map_browser_key({key.data(), code.data(), static_cast<std::uint8_t>(modifiers)});
+  int result = meaning.browser_default == BrowserDefault::prevent ? kPreventDefault : 0;
+  switch (meaning.kind) {
+    case BrowserKeyMeaning::Kind::key:
+      web_host().queue(InputEvent::key_text(meaning.key));
+      break;
+    case BrowserKeyMeaning::Kind::dropped:
+      web_host().beep();
+      break;
+    case BrowserKeyMeaning::Kind::toggle_fullscreen:
+      result |= kToggleFullscreen;
+      break;
+    case BrowserKeyMeaning::Kind::none:
+      break;
+  }
+  return result;
+}
+
+// The page's text field, for the text in `Module.page.typedText`: what a phone's own keyboard
+// or an input method typed.
+extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_text() {
+  using namespace kerbwise;
+  std::array<char, 1024> text{};
+  kerbwise_web_read_text(text.data(), static_cast<int>(text.size()));
+  BrowserText typed = map_browser_text(text.data());
+  for (KeyText& key : typed.keys) web_host().queue(InputEvent::key_text(std::move(key)));
+  if (typed.dropped > 0) web_host().beep();
+}
+
+// An on-screen key: its key text exactly as the keyboard would send it, given as the
+// character code or, with `extended` set, the PC scan code.
+extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_screen_key(int code, int extended) {
+  using namespace kerbwise;
+  web_host().queue(InputEvent::key_text(extended != 0 ? extended_key(code)
+                                                      : KeyText(1, static_cast<char>(code))));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// The web page the trainer runs in: the visible page on the page's canvas, the browser's key
+// events and the text field as PC key texts, the page's monotonic clock, and a Web Audio beep.
+// The browser stays inside this host and the page's script; nothing above it changes.
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace kerbwise {
+
+class WebHost final : public Host {
+ public:
+  WebHost() = default;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  void present(const Image& image) override;
+  // Blocking waits sleep in the browser's event loop (the page stays responsive); a deadline
+  // not after now takes only what the page's event handlers have already queued.
+  std::optional<InputEvent> wait_for_input(std::optional<HostTime> deadline) override;
+  HostTime now() const override;
+  double seconds_since_midnight() const override;
+  void beep() override;
+
+  // Called from the page's event handlers, between the trainer's steps.
+  void queue(InputEvent event) { pending_.push_back(std::move(event)); }
+  // Once the trainer has ended: the page offers to start again.
+  void finished();
+
+ private:
+  std::deque<InputEvent> pending_;
+  std::vector<std::uint8_t> rgba_;
+};
+
+// The one host of the page, for the page's event handlers.
+WebHost& web_host();
+
+}  // namespace kerbwise
