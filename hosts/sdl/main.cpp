@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: kerbwise [--fullscreen] [--scale N]\n"
+    "Usage: kerbwise [--fullscreen] [--scale N] [--gpu]\n"
     "       kerbwise --export-signs DIR\n"
     "       kerbwise --help | --version\n";
 
@@ -27,6 +27,9 @@ constexpr std::string_view kHelp =
     "\n"
     "  --fullscreen        start full screen (Alt+Enter switches at any time)\n"
     "  --scale N           open the window N times 320x240, N from 1 to 8\n"
+    "  --gpu               draw the window through the graphics card, not the processor:\n"
+    "                      some 90 MB more and slower without a GPU driver; worth it only\n"
+    "                      with one, on a full screen too large for the processor to redraw\n"
     "  --export-signs DIR  write the 22 sign pictures as PNG files and a study sheet\n"
     "                      (index.html) into DIR, then end\n"
     "  --help              show this text\n"
@@ -97,6 +100,8 @@ std::optional<Options> parse(int argc, char** argv) {
       options.version = true;
     } else if (argument == "--fullscreen") {
       options.window.mode = kerbwise::WindowMode::fullscreen;
+    } else if (argument == "--gpu") {
+      options.window.presentation = kerbwise::Presentation::gpu;
     } else if (argument == "--scale") {
       int scale = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);

@@ -55,7 +55,7 @@ class SdlHost::Parts {
   Clock::time_point started_ = Clock::now();
   SignalBridge signals_;
   Video video_;
-  Window window_;
+  PageWindow window_;
   Beeper beeper_;
 
   std::deque<InputEvent> pending_;
@@ -84,9 +84,10 @@ SdlHost::Parts::~Parts() {
   SDL_StopTextInput();
 }
 
+// Drawn when the program next waits with no input pending (wait_for_input): a burst of keys,
+// such as a paste at the name prompt, is taken in whole before the line is shown again.
 void SdlHost::Parts::present(const Image& image) {
   window_.show(image);
-  window_.redraw();
 }
 
 void SdlHost::Parts::close_requested() {
@@ -159,7 +160,6 @@ void SdlHost::Parts::collect(int timeout_ms) {
   }
   last_collect_ = now();
   beeper_.tick(last_collect_);
-  window_.redraw();
 }
 
 std::optional<InputEvent> SdlHost::Parts::wait_for_input(std::optional<HostTime> deadline) {
@@ -169,6 +169,9 @@ std::optional<InputEvent> SdlHost::Parts::wait_for_input(std::optional<HostTime>
       pending_.pop_front();
       return event;
     }
+    // Nothing is waiting to be taken, so what the program shows now is what it shows while it
+    // waits: on screen with no wait for the display's vertical blank.
+    window_.redraw();
     const WaitStep step = plan_wait(now(), deadline, beeper_.next_wake(), last_collect_);
     switch (step.kind) {
       case WaitStep::Kind::answer_nothing:

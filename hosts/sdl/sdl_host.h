@@ -5,9 +5,11 @@
 // nothing that includes this header sees it.
 //
 // Its parts, a file each: video.h (SDL and the choice of video driver), window.h (the window
-// and its 4:3 picture), layout.h (where the picture goes), signal_bridge.h (SIGINT and SIGTERM
-// as close requests), beeper.h (the tone), wait_plan.h (how long to wait), key_mapping.h (what
-// keys mean). This file ties them together and turns the window system's events into input.
+// and its 4:3 picture), layout.h (where the picture goes and how large anything drawn gets),
+// scaler.h (the CPU's scaling), window_system_size.h (the size X really gave the window),
+// signal_bridge.h (SIGINT and SIGTERM as close requests), beeper.h (the tone), wait_plan.h
+// (how long to wait), key_mapping.h (what keys mean). This file ties them together and turns
+// the window system's events into input.
 
 #include <memory>
 #include <optional>
@@ -20,7 +22,7 @@ namespace kerbwise {
 
 class SdlHost final : public Host {
  public:
-  static constexpr int kMaxScale = Window::kMaxScale;
+  static constexpr int kMaxScale = PageWindow::kMaxScale;
 
   // Opens the window; throws WindowUnavailable when there is no display to open it on.
   // SIGINT and SIGTERM become close requests from here on.

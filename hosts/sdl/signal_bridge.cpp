@@ -10,12 +10,11 @@ SignalBridge::SignalBridge() {
   sigemptyset(&signals_);
   sigaddset(&signals_, SIGINT);
   sigaddset(&signals_, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals_, &previous_mask_);
+  pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
 }
 
 SignalBridge::~SignalBridge() {
   stop();
-  pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
 }
 
 void SignalBridge::start(std::function<void()> on_signal) {

@@ -17,7 +17,9 @@ class SignalBridge {
   // Blocks the signals in the calling thread, and so in every thread it starts from now on:
   // construct this before anything starts a thread.
   SignalBridge();
-  // Stops the thread if it still runs and unblocks the signals.
+  // Stops the thread if it still runs. The signals stay blocked: one that comes while the
+  // program finishes (a second Ctrl+C, a supervisor's SIGTERM after its SIGINT) is absorbed, and
+  // the exit status stays the program's.
   ~SignalBridge();
   SignalBridge(const SignalBridge&) = delete;
   SignalBridge& operator=(const SignalBridge&) = delete;
@@ -29,7 +31,6 @@ class SignalBridge {
 
  private:
   sigset_t signals_{};
-  sigset_t previous_mask_{};
   std::atomic<bool> stopping_ = false;
   std::function<void()> on_signal_;
   std::thread thread_;

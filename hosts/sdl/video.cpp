@@ -9,6 +9,8 @@ namespace kerbwise {
 
 namespace {
 
+// An empty variable counts as unset, as it does for the shell's own variables: SDL would take
+// an empty SDL_VIDEODRIVER as leave to try every driver, its invisible ones too.
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
@@ -19,41 +21,73 @@ std::string environment(const char* name) {
 // in a window nobody can see. Wayland is tried only where it can be reached at all: probing
 // it without a runtime directory prints a complaint of its own.
 bool is_display_driver(std::string_view name) {
-  if (name == "offscreen" || name == "dummy" || name == "evdev") return false;
+  return name != "offscreen" && name != "dummy" && name != "evdev";
+}
+
+bool worth_trying(std::string_view name) {
   if (name == "wayland" && environment("XDG_RUNTIME_DIR").empty()) return false;
-  return true;
+  return is_display_driver(name);
+}
+
+[[noreturn]] void no_display_reached(const std::string& why) {
+  if (environment("DISPLAY").empty() && environment("WAYLAND_DISPLAY").empty()) {
+    throw WindowUnavailable(
+        "cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set; start kerbwise in a "
+        "desktop session");
+  }
+  throw WindowUnavailable("cannot open a window: the display " + display_name() +
+                          " cannot be reached (" + why + ")");
 }
 
 void start_video() {
-  if (!environment("SDL_VIDEODRIVER").empty()) {  // the user's own choice of driver
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) window_unavailable("no video device");
+  const std::string chosen = environment("SDL_VIDEODRIVER");
+  if (!chosen.empty()) {  // the user's own choice of driver
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (!is_display_driver(chosen)) return;  // refused below, by name
+      no_display_reached(SDL_GetError());
+    }
     return;
   }
   std::string first_error;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* driver = SDL_GetVideoDriver(i);
-    if (driver == nullptr || !is_display_driver(driver)) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (driver == nullptr || !worth_trying(driver)) continue;
+    // Above an empty SDL_VIDEODRIVER, which SDL would otherwise prefer to any hint.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
     if (first_error.empty()) first_error = SDL_GetError();
   }
-  const std::string display = environment("DISPLAY");
-  const std::string wayland = environment("WAYLAND_DISPLAY");
-  if (display.empty() && wayland.empty()) {
-    throw WindowUnavailable(
-        "cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set; start kerbwise in a "
-        "desktop session");
-  }
-  const std::string where = !display.empty() ? "DISPLAY=" + display : "WAYLAND_DISPLAY=" + wayland;
-  throw WindowUnavailable("cannot open a window on " + where + " (" + first_error +
-                          "); a running desktop session is needed");
+  no_display_reached(first_error);
+}
+
+// Whatever was asked for, SDL may have settled on a driver that shows nothing.
+void check_driver_taken() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver == nullptr ? std::string() : std::string(driver);
+  if (!name.empty() && is_display_driver(name)) return;
+  throw WindowUnavailable("cannot open a window anyone can see: SDL's " +
+                          (name.empty() ? environment("SDL_VIDEODRIVER") : name) +
+                          " video driver shows none; unset SDL_VIDEODRIVER or name a display "
+                          "driver such as x11 or wayland");
 }
 
 }  // namespace
 
+std::string display_name() {
+  const std::string display = environment("DISPLAY");
+  const std::string wayland = environment("WAYLAND_DISPLAY");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string_view(driver) == "wayland" && !wayland.empty()) {
+    return "WAYLAND_DISPLAY=" + wayland;
+  }
+  if (!display.empty()) return "DISPLAY=" + display;
+  if (!wayland.empty()) return "WAYLAND_DISPLAY=" + wayland;
+  return "the screen";
+}
+
 void window_unavailable(const std::string& what) {
-  throw WindowUnavailable("cannot open a window (" + what + ": " + SDL_GetError() +
-                          "); a desktop session with DISPLAY or WAYLAND_DISPLAY set is needed");
+  throw WindowUnavailable("cannot open a window on " + display_name() + ": " + what + " (" +
+                          SDL_GetError() + ")");
 }
 
 Video::Video() {
@@ -66,9 +100,12 @@ Video::Video() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-  if (SDL_Init(0) != 0) window_unavailable("SDL");
+  if (SDL_Init(0) != 0) {
+    throw WindowUnavailable(std::string("cannot start SDL (") + SDL_GetError() + ")");
+  }
   try {
     start_video();
+    check_driver_taken();
   } catch (...) {
     SDL_Quit();
     throw;

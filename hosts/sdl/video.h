@@ -17,7 +17,8 @@ class WindowUnavailable : public std::runtime_error {
 
 // Starts SDL with its video subsystem and nothing else: with the joystick or game-controller
 // subsystems open, SDL polls for events every millisecond instead of blocking. Throws
-// WindowUnavailable when no driver can show a window.
+// WindowUnavailable when no driver can show a window, or when the one SDL took shows nothing
+// anyone can see (offscreen, dummy).
 class Video {
  public:
   Video();
@@ -26,7 +27,11 @@ class Video {
   Video& operator=(const Video&) = delete;
 };
 
-// Throws WindowUnavailable for `what` that failed, with SDL's own reason.
+// The display the window goes to, for messages: "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0".
+std::string display_name();
+
+// Throws WindowUnavailable: the window on the display could not be opened because `what`,
+// with SDL's own reason.
 [[noreturn]] void window_unavailable(const std::string& what);
 
 }  // namespace kerbwise

@@ -8,6 +8,7 @@
 #include "export/icon.h"
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/video.h"
+#include "hosts/sdl/window_system_size.h"
 #include "platform/screen.h"
 
 namespace kerbwise {
@@ -22,6 +23,9 @@ constexpr int kUnitHeight = 240;
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 constexpr int kWindowIconSize = 64;
+// The 16 colours need more than 256 colours' worth of pixel: an 8-bit screen maps them to
+// whatever its colour map holds.
+constexpr int kFewestBitsPerPixel = 15;
 
 constexpr std::array<std::uint32_t, 16> kArgbPalette = [] {
   std::array<std::uint32_t, 16> argb{};
@@ -31,12 +35,13 @@ constexpr std::array<std::uint32_t, 16> kArgbPalette = [] {
   }
   return argb;
 }();
+constexpr PixelPacking kArgbPacking{16, 8, 0, 0xFF000000u};
 
 // The window as the window system first shows it: its size, title and flags.
 SDL_Window* open_window(const WindowOptions& options) {
   // The same icon as the menu entry's, for window managers that show the window's own. Drawn
-  // before the window opens: SDL replaces a new window by one the renderer can use, and the
-  // window tests must not find the first one still there.
+  // before the window opens: with --gpu, SDL replaces a new window by one its renderer can use,
+  // and the window tests must not find the first one still there.
   IconImage icon = render_icon(kWindowIconSize);
   int width = kDefaultWidth;
   int height = kDefaultHeight;
@@ -52,7 +57,7 @@ SDL_Window* open_window(const WindowOptions& options) {
   if (options.mode == WindowMode::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         width, height, flags);
-  if (window == nullptr) window_unavailable("no window");
+  if (window == nullptr) window_unavailable("the window could not be created");
   SDL_SetWindowMinimumSize(window, kUnitWidth, kUnitHeight);
   if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
           icon.rgba.data(), icon.size, icon.size, 32, 4 * icon.size, SDL_PIXELFORMAT_RGBA32)) {
@@ -62,56 +67,126 @@ SDL_Window* open_window(const WindowOptions& options) {
   return window;
 }
 
+// How a 32-bit window pixel holds its colours, if it holds each in a byte of its own.
+std::optional<PixelPacking> packing_of(const SDL_PixelFormat& format) {
+  if (format.BytesPerPixel != 4 || format.Rmask != 0xFFu << format.Rshift ||
+      format.Gmask != 0xFFu << format.Gshift || format.Bmask != 0xFFu << format.Bshift) {
+    return std::nullopt;
+  }
+  return PixelPacking{format.Rshift, format.Gshift, format.Bshift, format.Amask};
+}
+
 }  // namespace
 
-Window::Window(const WindowOptions& options) : window_(open_window(options)) {
-  renderer_ = SDL_CreateRenderer(
-      window_, -1,
-      SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ == nullptr) {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-  }
-  if (renderer_ == nullptr) {
+PageWindow::PageWindow(const WindowOptions& options) : window_(open_window(options)) {
+  try {
+    // SDL knows no pixel format for a screen of a colour map (8-bit colour).
+    const Uint32 format = SDL_GetWindowPixelFormat(window_);
+    if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_BITSPERPIXEL(format) < kFewestBitsPerPixel) {
+      throw WindowUnavailable("cannot use the screen of " + display_name() +
+                              ": its colours are not 16-bit colour or more, which the 16 colours "
+                              "of the page need");
+    }
+    if (options.presentation == Presentation::gpu) {
+      renderer_ =
+          SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+      if (renderer_ == nullptr) {
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+      }
+      if (renderer_ == nullptr) window_unavailable("no renderer for the window");
+      SDL_RendererInfo info{};
+      SDL_GetRendererInfo(renderer_, &info);
+      largest_texture_ = {info.max_texture_width, info.max_texture_height};
+      render_targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+    } else {
+      // SDL would otherwise open a GL context to try whether the GPU is faster; the user's own
+      // SDL_FRAMEBUFFER_ACCELERATION still decides.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      if (SDL_GetWindowSurface(window_) == nullptr) {
+        window_unavailable("the window has no picture to draw into");
+      }
+    }
+  } catch (...) {
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
-    window_unavailable("no renderer");
+    throw;
   }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer_, &info);
-  max_texture_width_ = info.max_texture_width > 0 ? info.max_texture_width : 4096;
-  max_texture_height_ = info.max_texture_height > 0 ? info.max_texture_height : 4096;
-  render_targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
   needs_redraw_ = true;
 }
 
-Window::~Window() {
+PageWindow::~PageWindow() {
   drop_textures();
-  SDL_DestroyRenderer(renderer_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
-void Window::drop_textures() {
+void PageWindow::drop_textures() {
   if (source_ != nullptr) SDL_DestroyTexture(source_);
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   source_ = nullptr;
   prescaled_ = nullptr;
-  prescaled_width_ = 0;
-  prescaled_height_ = 0;
+  prescaled_size_ = {};
 }
 
-void Window::show(const Image& image) {
+void PageWindow::show(const Image& image) {
   if (image.width != image_width_ || image.height != image_height_) {
     drop_textures();
     image_width_ = image.width;
     image_height_ = image.height;
   }
-  image_argb_.resize(image.pixels.size());
-  std::transform(image.pixels.begin(), image.pixels.end(), image_argb_.begin(),
-                 [](std::uint8_t colour) { return kArgbPalette[colour & 0x0F]; });
-  upload();
+  image_pixels_.assign(image.pixels.begin(), image.pixels.end());
   needs_redraw_ = true;
 }
 
-void Window::upload() {
+void PageWindow::redraw() {
+  if (!needs_redraw_) return;
+  needs_redraw_ = false;
+  if (renderer_ != nullptr) {
+    draw_on_gpu();
+  } else {
+    draw_on_cpu();
+  }
+}
+
+void PageWindow::draw_on_cpu() {
+  Size size;
+  SDL_GetWindowSizeInPixels(window_, &size.width, &size.height);
+  if (!worth_drawing(size)) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  // What the window system shows of the surface: all of it, unless SDL took the window to be
+  // larger than it is.
+  Size area{surface->w, surface->h};
+  if (const std::optional<Size> shown = window_system_size(window_)) {
+    area = {std::min(area.width, shown->width), std::min(area.height, shown->height)};
+  }
+  const Rect whole{0, 0, area.width, area.height};
+  const Rect box = four_by_three_inside(area.width, area.height);
+  const Image image{image_width_, image_height_, image_pixels_};
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const std::optional<PixelPacking> packing = packing_of(*surface->format);
+  if (image_pixels_.empty()) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  } else if (packing) {
+    scaler_.draw(image, *packing, static_cast<std::uint8_t*>(surface->pixels), surface->pitch,
+                 whole, box);
+  } else {
+    const std::size_t count = std::size_t(area.width) * std::size_t(area.height);
+    if (unpacked_.capacity() > 2 * count) unpacked_ = {};  // a smaller window: let it go
+    unpacked_.resize(count);
+    const int pitch = area.width * static_cast<int>(sizeof(std::uint32_t));
+    scaler_.draw(image, kArgbPacking, reinterpret_cast<std::uint8_t*>(unpacked_.data()), pitch,
+                 whole, box);
+    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, unpacked_.data(), pitch,
+                      surface->format->format, surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect rect{0, 0, area.width, area.height};
+  SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+}
+
+void PageWindow::upload() {
   if (image_width_ <= 0 || image_height_ <= 0) return;
   if (source_ == nullptr) {
     source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -119,6 +194,9 @@ void Window::upload() {
     if (source_ == nullptr) return;
     SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
   }
+  image_argb_.resize(image_pixels_.size());
+  std::transform(image_pixels_.begin(), image_pixels_.end(), image_argb_.begin(),
+                 [](std::uint8_t colour) { return kArgbPalette[colour & 0x0F]; });
   SDL_UpdateTexture(source_, nullptr, image_argb_.data(),
                     image_width_ * static_cast<int>(sizeof(std::uint32_t)));
 }
@@ -126,31 +204,25 @@ void Window::upload() {
 // Pixels stay crisp and evenly sized at any window size: the image is first enlarged by whole
 // numbers with nearest-neighbour sampling, then scaled once, linearly, to the 4:3 rectangle, so
 // only the edges between pixels are blended.
-void Window::redraw() {
-  if (!needs_redraw_) return;
-  needs_redraw_ = false;
-  int output_width = 0;
-  int output_height = 0;
-  SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+void PageWindow::draw_on_gpu() {
+  Size output;
+  SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+  if (!worth_drawing(output)) return;
+  upload();
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (source_ != nullptr && output_width > 0 && output_height > 0) {
-    const Rect box = four_by_three_inside(output_width, output_height);
+  if (source_ != nullptr) {
+    const Rect box = four_by_three_inside(output.width, output.height);
     const SDL_Rect target{box.x, box.y, box.width, box.height};
-    const int factor_x =
-        std::clamp(target.w / image_width_, 1, std::max(1, max_texture_width_ / image_width_));
-    const int factor_y =
-        std::clamp(target.h / image_height_, 1, std::max(1, max_texture_height_ / image_height_));
-    const int width = image_width_ * factor_x;
-    const int height = image_height_ * factor_y;
-    if (render_targets_ && (width != prescaled_width_ || height != prescaled_height_)) {
+    const Size wanted = prescaled_size({image_width_, image_height_}, box, largest_texture_);
+    if (render_targets_ && wanted != prescaled_size_) {
+      // The old one goes first: a window that shrinks gives its memory back to the driver.
       if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
       prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     width, height);
+                                     wanted.width, wanted.height);
       if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-      prescaled_width_ = width;
-      prescaled_height_ = height;
+      prescaled_size_ = wanted;
     }
     if (render_targets_ && prescaled_ != nullptr &&
         SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
@@ -164,20 +236,19 @@ void Window::redraw() {
   SDL_RenderPresent(renderer_);
 }
 
-void Window::toggle_fullscreen() {
+void PageWindow::toggle_fullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   needs_redraw_ = true;
 }
 
-void Window::targets_lost() {
-  prescaled_width_ = 0;  // its pixels are gone; made again at the next redraw
+void PageWindow::targets_lost() {
+  prescaled_size_ = {};  // its pixels are gone; made again at the next redraw
   needs_redraw_ = true;
 }
 
-void Window::device_lost() {
+void PageWindow::device_lost() {
   drop_textures();
-  upload();
   needs_redraw_ = true;
 }
 

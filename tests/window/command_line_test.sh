@@ -25,6 +25,7 @@ lines() { wc -l <"$1" | tr -d ' '; }
 
 run help 0 --help
 grep -q -- '--export-signs DIR' "$work/help.out" || fail "help: no --export-signs in the help"
+grep -q -- '--gpu' "$work/help.out" || fail "help: no --gpu in the help"
 [ -s "$work/help.err" ] && fail "help: wrote to stderr"
 
 run version 0 --version
@@ -41,8 +42,8 @@ done
 
 # Every usage error names the problem, shows the usage on stderr and exits with status 2.
 for bad in "--bogus" "-x" "extra" "--scale" "--scale 0" "--scale 9" "--scale two" "--scale 2x" \
-  "--scale=" "--fullscreen=yes" "--export-signs" "--export-signs --help" "--export-signs -" \
-  "--scale --fullscreen"; do
+  "--scale=" "--fullscreen=yes" "--gpu=yes" "--export-signs" "--export-signs --help" \
+  "--export-signs -" "--scale --fullscreen"; do
   name=usage-$(printf '%s' "$bad" | tr -c 'a-z0-9' '_')
   # shellcheck disable=SC2086  # the cases are split into their words on purpose
   run "$name" 2 $bad

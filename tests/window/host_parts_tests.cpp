@@ -1,15 +1,21 @@
-// The window host's pure decisions: where the 4:3 picture goes in a window of any shape, and
-// how a wait for input is spent.
+// The window host's pure parts: where the 4:3 picture goes in a window of any shape, how large
+// anything drawn for it gets, how the CPU scales the page into it, and how a wait for input is
+// spent.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <ostream>
+#include <vector>
 
 #include "hosts/sdl/layout.h"
+#include "hosts/sdl/scaler.h"
 #include "hosts/sdl/wait_plan.h"
+#include "platform/screen.h"
 
 namespace kerbwise {
 namespace {
@@ -21,6 +27,10 @@ struct BoxCase {
   int width, height;
   Rect box;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class FourByThree : public testing::TestWithParam<BoxCase> {};
 
@@ -51,6 +61,126 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{"largest_x_window", 32767, 32767, {0, 4096, 32767, 24575}}),
     [](const testing::TestParamInfo<BoxCase>& param) { return std::string(param.param.label); });
 
+TEST(DrawnSize, StopsAtAbsurdWindows) {
+  EXPECT_TRUE(worth_drawing({800, 600}));
+  EXPECT_TRUE(worth_drawing({7680, 4320}));  // an 8K screen
+  EXPECT_TRUE(worth_drawing({16384, 1024}));
+  EXPECT_FALSE(worth_drawing({16385, 1024}));
+  EXPECT_FALSE(worth_drawing({16384, 16384}));
+  EXPECT_FALSE(worth_drawing({20000, 15000}));
+  EXPECT_FALSE(worth_drawing({32767, 32767}));
+  EXPECT_FALSE(worth_drawing({0, 600}));
+}
+
+TEST(PrescaledSize, WholeNumbersBoundedByTextureAndSide) {
+  const Size page{320, 200};
+  EXPECT_EQ(prescaled_size(page, {0, 0, 640, 480}, {16384, 16384}), (Size{640, 400}));
+  EXPECT_EQ(prescaled_size(page, {80, 0, 800, 600}, {16384, 16384}), (Size{640, 600}));
+  EXPECT_EQ(prescaled_size(page, {480, 0, 2880, 2160}, {16384, 16384}), (Size{2880, 2000}));
+  // A 32767-wide window would want 32640×24400; the side bound keeps it near 4096.
+  EXPECT_EQ(prescaled_size(page, {0, 4096, 32767, 24575}, {16384, 16384}), (Size{3840, 4000}));
+  EXPECT_EQ(prescaled_size(page, {0, 4096, 32767, 24575}, {2048, 2048}), (Size{1920, 2000}));
+  EXPECT_EQ(prescaled_size(page, {0, 0, 200, 150}, {16384, 16384}), (Size{320, 200}));
+  EXPECT_EQ(prescaled_size(page, {0, 0, 640, 480}, {0, 0}), (Size{640, 400}));  // not reported
+}
+
+struct AxisCase {
+  const char* label;
+  int source, target;
+  std::vector<AxisStep> steps;
+};
+
+void PrintTo(const AxisCase& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class AxisSteps : public testing::TestWithParam<AxisCase> {};
+
+TEST_P(AxisSteps, MixOnlyWherePixelsMeet) {
+  const AxisCase& c = GetParam();
+  EXPECT_EQ(axis_steps(c.source, c.target), c.steps);
+}
+
+constexpr int kWhole = 256;
+
+INSTANTIATE_TEST_SUITE_P(
+    Axes, AxisSteps,
+    testing::Values(AxisCase{"same_size", 2, 2, {{0, kWhole}, {1, kWhole}}},
+                    AxisCase{"twice", 2, 4, {{0, kWhole}, {0, kWhole}, {1, kWhole}, {1, kWhole}}},
+                    AxisCase{"two_and_a_half",
+                             2,
+                             5,
+                             {{0, kWhole}, {0, kWhole}, {0, 128}, {1, kWhole}, {1, kWhole}}},
+                    AxisCase{"thirds", 3, 4, {{0, kWhole}, {0, 85}, {1, 170}, {2, kWhole}}},
+                    AxisCase{"smaller_takes_the_centres", 4, 2, {{1, kWhole}, {3, kWhole}}},
+                    AxisCase{"nothing_to_show", 4, 0, {}}),
+    [](const testing::TestParamInfo<AxisCase>& param) { return std::string(param.param.label); });
+
+std::uint32_t packed(const PixelPacking& packing, Rgb colour) {
+  return packing.opaque_bits | std::uint32_t{colour.r} << packing.red_shift |
+         std::uint32_t{colour.g} << packing.green_shift |
+         std::uint32_t{colour.b} << packing.blue_shift;
+}
+
+// A page of two pixels, blue and yellow, into a 7×3 window of 32-bit pixels: a bar column each
+// side, the edge between the two in the middle of window column 3.
+TEST(Scaler, DrawsCrispPixelsOneMixedEdgeAndBlackBars) {
+  for (const PixelPacking packing :
+       {PixelPacking{16, 8, 0, 0xFF000000u}, PixelPacking{0, 8, 16, 0}}) {
+    const std::vector<std::uint8_t> page = {1, 14};
+    std::vector<std::uint32_t> window(7 * 3, 0x12345678u);
+    Scaler scaler;
+    scaler.draw({2, 1, page}, packing, reinterpret_cast<std::uint8_t*>(window.data()),
+                7 * sizeof(std::uint32_t), {0, 0, 7, 3}, {1, 0, 5, 3});
+    const std::uint32_t black = packed(packing, kPalette[0]);
+    const std::uint32_t blue = packed(packing, kPalette[1]);
+    const std::uint32_t yellow = packed(packing, kPalette[14]);
+    const auto half = [](std::uint8_t a, std::uint8_t b) {
+      return static_cast<std::uint8_t>((a + b + 1) / 2);
+    };
+    const std::uint32_t edge =
+        packed(packing, {half(kPalette[1].r, kPalette[14].r), half(kPalette[1].g, kPalette[14].g),
+                         half(kPalette[1].b, kPalette[14].b)});
+    for (int y = 0; y < 3; ++y) {
+      const std::vector<std::uint32_t> row(window.begin() + y * 7, window.begin() + y * 7 + 7);
+      EXPECT_EQ(row, (std::vector<std::uint32_t>{black, blue, blue, edge, yellow, yellow, black}))
+          << "row " << y;
+    }
+  }
+}
+
+// What the window test's probe relies on: at the centre of each page pixel's place in the
+// window, the window shows that pixel's own colour, at every window size.
+TEST(Scaler, EveryPagePixelKeepsItsColourAtItsCentre) {
+  std::vector<std::uint8_t> page(320 * 200);
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    page[i] = static_cast<std::uint8_t>((i * 7 + i / 320 * 3) % 16);
+  }
+  const PixelPacking packing{16, 8, 0, 0};
+  for (const Size window_size : {Size{640, 480}, Size{800, 600}, Size{900, 480}, Size{1366, 768},
+                                 Size{1920, 1080}, Size{3840, 2160}}) {
+    const Rect box = four_by_three_inside(window_size.width, window_size.height);
+    std::vector<std::uint32_t> window(std::size_t(window_size.width) * window_size.height);
+    Scaler scaler;
+    scaler.draw({320, 200, page}, packing, reinterpret_cast<std::uint8_t*>(window.data()),
+                window_size.width * 4, {0, 0, window_size.width, window_size.height}, box);
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y) {
+      const int window_y = box.y + (2 * y + 1) * box.height / 400;
+      for (int x = 0; x < 320; ++x) {
+        const int window_x = box.x + (2 * x + 1) * box.width / 640;
+        const std::uint32_t shown = window[std::size_t(window_y) * window_size.width + window_x];
+        wrong += shown != packed(packing, kPalette[page[std::size_t(y) * 320 + x]]);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << window_size.width << "x" << window_size.height;
+    if (box.x > 0 || box.y > 0) {  // the bars
+      EXPECT_EQ(window[0], packed(packing, kPalette[0]));
+      EXPECT_EQ(window.back(), packed(packing, kPalette[0]));
+    }
+  }
+}
+
 struct WaitCase {
   const char* label;
   HostTime now;
@@ -59,6 +189,10 @@ struct WaitCase {
   HostTime last_collect;
   WaitStep step;
 };
+
+void PrintTo(const WaitCase& c, std::ostream* out) {
+  *out << c.label;
+}
 
 class WaitPlan : public testing::TestWithParam<WaitCase> {};
 

@@ -4,13 +4,14 @@
 //
 //   window_probe wait WINDOW SCREEN SECONDS [--sign N] [--name NAME] [--answer KEY] [--save DIR]
 //                [--ready FILE]
-//       Polls the window until it shows SCREEN (title, instructions, sign, answers or verdict),
-//       at most SECONDS; FILE is created once the expected pages are computed and polling
-//       starts, so that a screen shown only briefly is not missed. "sign" is any of the 22 pictures
-//       and prints the index it matched; "answers" and "verdict" are those of a test whose first
-//       sign is N, taken by the player NAME who answers KEY. Exit status 0 on a match; 1 on a
-//       timeout, with the last capture, its scaled-back page and the expected page saved as PNG
-//       files in DIR.
+//       Polls the window until it shows SCREEN (title, instructions, typed, sign, answers or
+//       verdict), at most SECONDS; FILE is created once the expected pages are computed and
+//       polling starts, so that a screen shown only briefly is not missed. "sign" is any of the
+//       22 pictures and prints the index it matched; "typed" is the name prompt with NAME typed
+//       and not yet entered; "answers" and "verdict" are those of a test whose first sign is N,
+//       taken by the player NAME who answers KEY. Exit status 0 on a match; 1 on a timeout,
+//       with the last capture, its scaled-back page and the expected page saved as PNG files in
+//       DIR.
 //   window_probe screenshot WINDOW FILE
 //       Saves the window as it is as a PNG file.
 //   window_probe close WINDOW
@@ -78,7 +79,7 @@ std::vector<ColourPage> sign_pages() {
 
 struct TestScreens {
   int first_sign = 0;
-  ColourPage title, instructions, answers, verdict;
+  ColourPage title, instructions, typed, answers, verdict;
 };
 
 // A test on the headless host, step by step as the window test drives the real one: "t" at
@@ -102,9 +103,13 @@ TestScreens headless_test(double time_of_day, std::string_view name, std::string
         break;
       case 1:
         screens.instructions = page_of(host.last_frame());
-        host.type(std::string(name) + "\r");
+        host.type(name);
         break;
       case 2:
+        screens.typed = page_of(host.last_frame());
+        host.type("\r");
+        break;
+      case 3:
         screens.answers = page_of(host.last_frame());
         screens.first_sign = trainer.state().current_sign;
         if (wanted_sign && screens.first_sign != *wanted_sign) throw NotThisSign{};
@@ -307,9 +312,11 @@ int wait_for(const XConnection& x, Window window, std::string_view screen, doubl
   std::vector<ColourPage> candidates;
   if (screen == "sign") {
     candidates = sign_pages();
-  } else if (screen == "title" || screen == "instructions") {
+  } else if (screen == "title" || screen == "instructions" || screen == "typed") {
     const TestScreens screens = headless_test(12 * 3600.0, arguments.name, arguments.answer);
-    candidates.push_back(screen == "title" ? screens.title : screens.instructions);
+    candidates.push_back(screen == "title"          ? screens.title
+                         : screen == "instructions" ? screens.instructions
+                                                    : screens.typed);
   } else if (screen == "answers" || screen == "verdict") {
     if (!arguments.sign) return usage();
     const std::optional<TestScreens> screens =

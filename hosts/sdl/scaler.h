@@ -1,0 +1,61 @@
+#pragma once
+
+// The page scaled into the window's own pixels on the CPU: crisp at any size. Each window pixel
+// takes the colour of the page pixel it lies in; only a window pixel that straddles the edge
+// between two page pixels mixes them, by how much of it each covers. So every page pixel keeps
+// its colour, edges stay one window pixel wide, and uneven sizes (800 / 320) do not make some
+// columns look thicker than others. Pure code over plain buffers, without SDL.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "hosts/sdl/layout.h"
+#include "platform/host.h"
+
+namespace kerbwise {
+
+// Where the red, green and blue bytes sit in a 32-bit window pixel, and the bits always set.
+struct PixelPacking {
+  int red_shift = 16;
+  int green_shift = 8;
+  int blue_shift = 0;
+  std::uint32_t opaque_bits = 0;
+};
+
+// One window pixel along one axis: page pixel `source` covers `weight` 256ths of it, the next
+// page pixel the rest.
+struct AxisStep {
+  int source = 0;
+  int weight = 256;
+  friend bool operator==(const AxisStep&, const AxisStep&) = default;
+};
+
+// The window pixels 0 to `target_length` - 1 of an axis that shows `source_length` page pixels.
+std::vector<AxisStep> axis_steps(int source_length, int target_length);
+
+class Scaler {
+ public:
+  // Draws `image` scaled into `box` of a 32-bit picture of `pitch` bytes a row at `pixels`, and
+  // the colour 0 into the rest of `area` (the bars). `box` lies inside `area`.
+  void draw(const Image& image, const PixelPacking& packing, std::uint8_t* pixels, int pitch,
+            Rect area, Rect box);
+
+ private:
+  const std::uint32_t* row_of(const Image& image, int source_row);
+
+  bool packed_ = false;
+  PixelPacking packing_{};
+  std::uint32_t palette_[16]{};
+  std::vector<AxisStep> columns_;
+  std::vector<AxisStep> rows_;
+  int image_width_ = 0;
+  int image_height_ = 0;
+  Rect box_{};
+  // Two page rows scaled across, the last two asked for: a window row needs one or two.
+  std::vector<std::uint32_t> scaled_rows_[2];
+  int scaled_row_source_[2] = {-1, -1};
+  int next_slot_ = 0;
+};
+
+}  // namespace kerbwise
