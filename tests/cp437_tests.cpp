@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iomanip>
 #include <optional>
+#include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -14,6 +18,26 @@ struct Mapping {
   char32_t code_point;
   std::optional<unsigned char> code;
 };
+
+std::string hex(std::uint32_t value, int digits) {
+  std::ostringstream text;
+  text << std::uppercase << std::hex << std::setw(digits) << std::setfill('0') << value;
+  return text.str();
+}
+
+// "U+00EB to 89" or "U+00F8 refused", in test names and failure messages alike.
+std::string describe(const Mapping& m, std::string_view separator) {
+  const std::string character = "U" + std::string(separator) + hex(m.code_point, 4);
+  return m.code ? character + "_to_" + hex(*m.code, 2) : character + "_refused";
+}
+
+void PrintTo(const Mapping& m, std::ostream* os) {
+  *os << describe(m, "+");
+}
+
+std::string mapping_name(const ::testing::TestParamInfo<Mapping>& info) {
+  return describe(info.param, "");
+}
 
 class Cp437Mapping : public ::testing::TestWithParam<Mapping> {};
 
@@ -50,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Controls and the no-break space, which would look like a blank but not split items.
         Mapping{0, std::nullopt}, Mapping{U'\t', std::nullopt}, Mapping{U'\n', std::nullopt},
         Mapping{0x7F, std::nullopt}, Mapping{0x80, std::nullopt}, Mapping{0x9F, std::nullopt},
-        Mapping{U'\u00A0', std::nullopt}, Mapping{U'\uFFFD', std::nullopt}));
+        Mapping{U'\u00A0', std::nullopt}, Mapping{U'\uFFFD', std::nullopt}),
+    mapping_name);
 
 TEST(Cp437Test, UpperHalfIsOneToOne) {
   // Every code from 128 to 254 is reached by exactly one code point, and 255 by none.
@@ -73,6 +98,10 @@ struct Decoding {
   std::string utf8;
   std::u32string code_points;
 };
+
+void PrintTo(const Decoding& d, std::ostream* os) {
+  *os << d.name;
+}
 
 class Utf8Decoding : public ::testing::TestWithParam<Decoding> {};
 
