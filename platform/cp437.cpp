@@ -220,4 +220,16 @@ std::u32string decode_utf8(std::string_view utf8) {
   return out;
 }
 
+TypedText typed_keys(std::string_view utf8) {
+  TypedText typed;
+  for (const char32_t character : decode_utf8(utf8)) {
+    if (const std::optional<unsigned char> code = cp437_from_unicode(character)) {
+      typed.keys.emplace_back(1, static_cast<char>(*code));
+    } else {
+      ++typed.dropped;
+    }
+  }
+  return typed;
+}
+
 }  // namespace kerbwise

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/key_text.h"
 
 namespace kerbwise {
 
@@ -16,5 +19,14 @@ std::optional<unsigned char> cp437_from_unicode(char32_t code_point);
 
 // The code points of UTF-8 text; a malformed sequence becomes U+FFFD.
 std::u32string decode_utf8(std::string_view utf8);
+
+struct TypedText {
+  std::vector<KeyText> keys;  // one key per character, in typing order
+  int dropped = 0;            // characters the 8-bit set lacks; the user hears a beep
+};
+
+// Typed UTF-8 text as the keys of its characters; one the set lacks (a control character
+// among them) is dropped and counted.
+TypedText typed_keys(std::string_view utf8);
 
 }  // namespace kerbwise

@@ -156,16 +156,8 @@ KeyMeaning map_key_press(const KeyPress& press) {
 }
 
 TypedText map_typed_text(std::string_view utf8, std::uint16_t modifiers) {
-  TypedText typed;
-  if (character_alt_held(modifiers) || character_ctrl_held(modifiers)) return typed;
-  for (const char32_t character : decode_utf8(utf8)) {
-    if (const std::optional<unsigned char> code = cp437_from_unicode(character)) {
-      typed.keys.emplace_back(1, static_cast<char>(*code));
-    } else {
-      ++typed.dropped;
-    }
-  }
-  return typed;
+  if (character_alt_held(modifiers) || character_ctrl_held(modifiers)) return {};
+  return typed_keys(utf8);
 }
 
 }  // namespace kerbwise

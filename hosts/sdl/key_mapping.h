@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
+#include "platform/cp437.h"
 #include "platform/key_text.h"
 
 namespace kerbwise {
@@ -34,11 +34,6 @@ struct KeyMeaning {
 // and Tab as their codes, function and cursor keys and Alt+letters as PC extended keys,
 // Ctrl+letters as control codes. Everything else is left to the text the press types.
 KeyMeaning map_key_press(const KeyPress& press);
-
-struct TypedText {
-  std::vector<KeyText> keys;  // one key per character, in typing order
-  int dropped = 0;            // characters outside the 8-bit set; the user hears a beep
-};
 
 // The characters of a text input event as 8-bit codes, typed while `modifiers` were held; a
 // character the PC's 8-bit set lacks, or a control character, is dropped. Dead keys and compose

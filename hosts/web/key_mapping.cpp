@@ -175,16 +175,8 @@ BrowserKeyMeaning map_browser_key(const BrowserKey& press) {
   return {BrowserKeyMeaning::Kind::dropped, {}, BrowserDefault::prevent};
 }
 
-BrowserText map_browser_text(std::string_view utf8) {
-  BrowserText typed;
-  for (const char32_t character : decode_utf8(utf8)) {
-    if (const std::optional<unsigned char> code = cp437_from_unicode(character)) {
-      typed.keys.emplace_back(1, static_cast<char>(*code));
-    } else {
-      ++typed.dropped;
-    }
-  }
-  return typed;
+TypedText map_browser_text(std::string_view utf8) {
+  return typed_keys(utf8);
 }
 
 }  // namespace kerbwise

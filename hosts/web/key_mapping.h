@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
+#include "platform/cp437.h"
 #include "platform/key_text.h"
 
 namespace kerbwise {
@@ -53,12 +53,7 @@ struct BrowserKeyMeaning {
 // a typed character as its code page 437 code.
 BrowserKeyMeaning map_browser_key(const BrowserKey& press);
 
-struct BrowserText {
-  std::vector<KeyText> keys;  // one key per character, in typing order
-  int dropped = 0;            // characters the 8-bit set lacks; the user hears a beep
-};
-
 // Text the page's text field received from an on-screen keyboard or an input method.
-BrowserText map_browser_text(std::string_view utf8);
+TypedText map_browser_text(std::string_view utf8);
 
 }  // namespace kerbwise

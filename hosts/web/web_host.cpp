@@ -151,7 +151,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_text() {
   using namespace kerbwise;
   std::array<char, 1024> text{};
   kerbwise_web_read_text(text.data(), static_cast<int>(text.size()));
-  BrowserText typed = map_browser_text(text.data());
+  TypedText typed = map_browser_text(text.data());
   for (KeyText& key : typed.keys) web_host().queue(InputEvent::key_text(std::move(key)));
   if (typed.dropped > 0) web_host().beep();
 }

@@ -143,13 +143,13 @@ TEST(BrowserKeyF2, IsTheTrapsKeyInEveryModifierState) {
 }
 
 TEST(BrowserText, TypesEachCharacterOfTheSetAndCountsTheRest) {
-  const BrowserText typed = map_browser_text("Zo\xC3\xAB \xE2\x82\xAC!");
+  const TypedText typed = map_browser_text("Zo\xC3\xAB \xE2\x82\xAC!");
   EXPECT_EQ(typed.keys, (std::vector<KeyText>{"Z", "o", "\x89", " ", "!"}));
   EXPECT_EQ(typed.dropped, 1);
 }
 
 TEST(BrowserText, DropsControlCharactersAndMalformedText) {
-  const BrowserText typed = map_browser_text("a\nb\xFF");
+  const TypedText typed = map_browser_text("a\nb\xFF");
   EXPECT_EQ(typed.keys, (std::vector<KeyText>{"a", "b"}));
   EXPECT_EQ(typed.dropped, 2);
 }
