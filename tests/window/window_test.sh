@@ -12,9 +12,6 @@ kerbwise=$1
 probe=$2
 begin_session "$3"
 
-keys() { timeout 20 xdotool key --delay 120 "$@"; }
-type_text() { timeout 20 xdotool type --delay 120 "$@"; }
-
 start_xvfb 1280x1024x24
 
 # The title screen, the same after the window changes shape (black bars at the sides), and

@@ -68,6 +68,10 @@ end_session() {
   fi
 }
 
+# Keys and text typed into the focused window at a user's pace; a hung X server ends the wait.
+keys() { timeout 20 xdotool key --delay 120 "$@"; }
+type_text() { timeout 20 xdotool type --delay 120 "$@"; }
+
 # start_xvfb WIDTHxHEIGHTxDEPTH: Xvfb picks a free display itself and writes its number to the
 # given descriptor, so parallel runs never race for one. Without -noreset the server starts
 # afresh whenever its last client goes, and refuses a program that connects in that moment.
