@@ -415,11 +415,10 @@ async function measured() {
 
   // Where 1600x1200 device pixels fit, every page pixel is a 5x6 block.
   await page.setViewportSize({ width: 1700, height: 1300 });
-  const big = await waitForPage(page, expected, [steps[1].page], 'measured title at 1700x1300');
+  await waitForPage(page, expected, [steps[1].page], 'measured title at 1700x1300');
   const size = await page.evaluate(() => [document.getElementById('screen').width,
     document.getElementById('screen').height]);
   if (size[0] !== 1600 || size[1] !== 1200) throw new Failure(`at 1700x1300 the canvas is ${size}, not 1600x1200`);
-  void big;
 
   // Offline, a reload is served by the worker from its cache.
   await page.setViewportSize({ width: 1280, height: 800 });
