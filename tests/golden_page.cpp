@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "export/fresh_file.h"
@@ -11,12 +13,16 @@
 
 namespace kerbwise::testing {
 
+namespace {
+
 namespace fs = std::filesystem;
 
+// The golden image of that name, where the tests look for it.
 fs::path golden_file(std::string_view name) {
   return fs::path(KERBWISE_GOLDEN_DIR) / (std::string(name) + ".png");
 }
 
+// A page as a 16-colour palette PNG in the trainer's colours; false when it cannot be written.
 // Written as the export writes its pages; only the reading below is the tests' own, so that a
 // golden image is checked pixel by pixel whatever wrote it.
 bool write_page_png(const Page& page, const fs::path& file) {
@@ -25,6 +31,8 @@ bool write_page_png(const Page& page, const fs::path& file) {
          replace_file(file, bytes) == 0;
 }
 
+// A PNG of a page, its colours read back to colour numbers; nothing when the file cannot be read,
+// is not 320x200, or holds a colour outside the palette.
 std::optional<Page> read_page_png(const fs::path& file) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -47,6 +55,8 @@ std::optional<Page> read_page_png(const fs::path& file) {
   }
   return page;
 }
+
+}  // namespace
 
 std::string golden_page_fault(const Page& page, std::string_view name) {
   const fs::path golden = golden_file(name);
