@@ -22,10 +22,7 @@ bool is_either_case(std::string_view key_text, char upper) {
 
 Trainer::Trainer(Host& host)
     : host_(host), screen_(host), keyboard_(host, screen_), tones_(keyboard_) {
-  screen_.set_step_hook([this] {
-    if (step_observer_) step_observer_();
-    keyboard_.step_boundary();
-  });
+  screen_.set_step_hook([this] { keyboard_.step_boundary(); });
   keyboard_.set_close_handler([this] { quit_routine(); });
 }
 

@@ -28,9 +28,10 @@ class Trainer {
   const State& state() const { return state_; }
   const Screen& screen() const { return screen_; }
   const Keyboard& keyboard() const { return keyboard_; }
-  // Runs at every step boundary, before the keyboard collects what has arrived: scripted runs
-  // count boundaries here to deliver a key at a given step, whatever host calls lie between.
-  void set_step_observer(std::function<void()> observer) { step_observer_ = std::move(observer); }
+  // See Keyboard::set_step_observer.
+  void set_step_observer(std::function<void()> observer) {
+    keyboard_.set_step_observer(std::move(observer));
+  }
   // Restarts since run() began.
   std::int64_t restarts() const { return restarts_; }
 
@@ -59,7 +60,6 @@ class Trainer {
   RandomSource random_;
   State state_;
   std::int64_t restarts_ = 0;
-  std::function<void()> step_observer_;
 };
 
 }  // namespace kerbwise

@@ -4,10 +4,13 @@
 
 #include <png.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/screen.h"
 
 namespace kerbwise {
 
@@ -29,6 +32,25 @@ inline std::optional<std::string> encode_png(png_image& image, const void* pixel
   png_image_free(&image);
   if (!encoded) return message;
   return std::nullopt;
+}
+
+// `width` × `height` colour numbers, row by row, as a 16-colour palette image in the trainer's
+// own colours: the export's pages, the screenshot and the tests' golden images are all this.
+inline std::optional<std::string> encode_palette_png(const std::uint8_t* colours, int width,
+                                                     int height, std::vector<std::uint8_t>& bytes) {
+  std::array<std::uint8_t, 3 * kPalette.size()> colour_map{};
+  for (std::size_t i = 0; i < kPalette.size(); ++i) {
+    colour_map[3 * i] = kPalette[i].r;
+    colour_map[3 * i + 1] = kPalette[i].g;
+    colour_map[3 * i + 2] = kPalette[i].b;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
+  return encode_png(image, colours, width, colour_map.data(), bytes);
 }
 
 }  // namespace kerbwise

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <optional>
 #include <sstream>
@@ -160,22 +159,6 @@ struct SetFile {
   std::vector<std::uint8_t> bytes;
 };
 
-std::optional<std::string> encode_page(const Page& page, std::vector<std::uint8_t>& bytes) {
-  std::array<std::uint8_t, 3 * kPalette.size()> colour_map{};
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    colour_map[3 * i] = kPalette[i].r;
-    colour_map[3 * i + 1] = kPalette[i].g;
-    colour_map[3 * i + 2] = kPalette[i].b;
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kPageWidth;
-  image.height = kPageHeight;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-  return encode_png(image, page.data(), kPageWidth, colour_map.data(), bytes);
-}
-
 std::string study_sheet() {
   std::ostringstream html;
   html << R"(<!DOCTYPE html>
@@ -249,7 +232,8 @@ std::optional<std::string> make_set(const fs::path& dir, std::vector<SetFile>& f
   for (int index = 1; index <= kSignCount; ++index) {
     draw_sign(screen, index);
     SetFile& file = files.emplace_back(SetFile{sign_file_name(index), {}});
-    if (auto problem = encode_page(screen.page(screen.active_page()), file.bytes)) {
+    if (auto problem = encode_palette_png(screen.page(screen.active_page()).data(), kPageWidth,
+                                          kPageHeight, file.bytes)) {
       return cannot_write(dir / file.name, *problem);
     }
   }

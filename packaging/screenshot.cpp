@@ -4,18 +4,19 @@
 // shape of the screen the trainer is shown on.
 //   kerbwise_screenshot OUT.png [SIGN]
 
-#include <png.h>
-
-#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/trainer.h"
+#include "export/fresh_file.h"
+#include "export/png_memory.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
@@ -67,24 +68,17 @@ bool write_png(const char* path, const std::vector<std::uint8_t>& page) {
           page[(y / kScaleY) * kerbwise::kPageWidth + x / kScaleX];
     }
   }
-  std::array<std::uint8_t, 3 * kerbwise::kPalette.size()> colour_map{};
-  for (std::size_t i = 0; i < kerbwise::kPalette.size(); ++i) {
-    colour_map[3 * i] = kerbwise::kPalette[i].r;
-    colour_map[3 * i + 1] = kerbwise::kPalette[i].g;
-    colour_map[3 * i + 2] = kerbwise::kPalette[i].b;
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::string> problem =
+      kerbwise::encode_palette_png(pixels.data(), width, height, bytes);
+  if (!problem) {
+    if (const int error = kerbwise::replace_file(path, bytes); error != 0) {
+      problem = std::system_category().message(error);
+    }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = static_cast<png_uint_32>(kerbwise::kPalette.size());
-  const bool written =
-      png_image_write_to_file(&image, path, 0, pixels.data(), width, colour_map.data()) != 0;
-  if (!written)
-    std::cerr << "kerbwise_screenshot: cannot write \"" << path << "\": " << image.message << "\n";
-  png_image_free(&image);
-  return written;
+  if (problem)
+    std::cerr << "kerbwise_screenshot: cannot write \"" << path << "\": " << *problem << "\n";
+  return !problem;
 }
 
 }  // namespace

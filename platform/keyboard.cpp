@@ -48,6 +48,7 @@ void Keyboard::route(InputEvent event) {
 
 void Keyboard::step_boundary() {
   if (running_services_ > 0) return;
+  if (step_observer_) step_observer_();
   while (take_input(host_.now())) {
   }
   if (f2_state_ == TrapState::pending) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/host.h"
 #include "platform/key_text.h"
@@ -38,6 +39,10 @@ class Keyboard {
   // Collects what has arrived, then runs the F2 handler if F2 is pending. Does nothing while a
   // service call is running: a pause or a line being typed is finished first.
   void step_boundary();
+  // Runs at every step boundary outside a service call, before it collects what has arrived,
+  // whether a screen operation or a service makes it: scripted runs count boundaries here to
+  // deliver a key at a given step, whatever host calls lie between.
+  void set_step_observer(std::function<void()> observer) { step_observer_ = std::move(observer); }
   // Collects keys for `length` from now, without step boundaries: the body of a pause.
   void pause_for(HostTime length);
 
@@ -58,6 +63,7 @@ class Keyboard {
   TrapState f2_state_ = TrapState::off;
   std::function<void()> f2_handler_;
   std::function<void()> close_handler_;
+  std::function<void()> step_observer_;
   int running_services_ = 0;
 };
 

@@ -3,37 +3,36 @@
 #include <png.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <vector>
+
+#include "export/fresh_file.h"
+#include "export/png_memory.h"
 
 namespace kerbwise::testing {
 
+namespace {
+
 namespace fs = std::filesystem;
 
+// The golden image of that name, where the tests look for it.
 fs::path golden_file(std::string_view name) {
   return fs::path(KERBWISE_GOLDEN_DIR) / (std::string(name) + ".png");
 }
 
+// A page as a 16-colour palette PNG in the trainer's colours; false when it cannot be written.
+// Written as the export writes its pages; only the reading below is the tests' own, so that a
+// golden image is checked pixel by pixel whatever wrote it.
 bool write_page_png(const Page& page, const fs::path& file) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kPageWidth;
-  image.height = kPageHeight;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
-  std::array<std::uint8_t, 3 * kPalette.size()> colormap{};
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    colormap[3 * i] = kPalette[i].r;
-    colormap[3 * i + 1] = kPalette[i].g;
-    colormap[3 * i + 2] = kPalette[i].b;
-  }
-  const bool written = png_image_write_to_file(&image, file.c_str(), 0, page.data(), kPageWidth,
-                                               colormap.data()) != 0;
-  png_image_free(&image);
-  return written;
+  std::vector<std::uint8_t> bytes;
+  return !encode_palette_png(page.data(), kPageWidth, kPageHeight, bytes) &&
+         replace_file(file, bytes) == 0;
 }
 
+// A PNG of a page, its colours read back to colour numbers; nothing when the file cannot be read,
+// is not 320x200, or holds a colour outside the palette.
 std::optional<Page> read_page_png(const fs::path& file) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -56,6 +55,8 @@ std::optional<Page> read_page_png(const fs::path& file) {
   }
   return page;
 }
+
+}  // namespace
 
 std::string golden_page_fault(const Page& page, std::string_view name) {
   const fs::path golden = golden_file(name);

@@ -15,8 +15,8 @@ constexpr std::string_view kTryAgain = "Try Again? (Y/N)";
 // Where the title leaves the cursor; the name prompt stands below it.
 constexpr TextCursor kCursorAtMenu{10, 1};
 
-}  // namespace
-
+// From the rows that tell the screens apart: the title's menu row, the name prompt, the first
+// entry of the answer list, the Try Again prompt.
 Waiting waiting_by_sight(const Trainer& trainer) {
   const Image image = trainer.screen().visible_image();
   const auto row = [&](int n) { return text_row(image.pixels, image.width, n); };
@@ -27,6 +27,7 @@ Waiting waiting_by_sight(const Trainer& trainer) {
   return Waiting::unknown;
 }
 
+// From the trainer's state alone; costs next to nothing.
 Waiting waiting_by_state(const Trainer& trainer) {
   const Screen& screen = trainer.screen();
   if (screen.visible_page() == 0) {
@@ -34,6 +35,8 @@ Waiting waiting_by_state(const Trainer& trainer) {
   }
   return trainer.state().right_count == 21 ? Waiting::try_again : Waiting::answers;
 }
+
+}  // namespace
 
 KeyText right_answer(const State& state, bool lower_case) {
   const char letter = answer_letter(state.current_sign);

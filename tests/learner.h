@@ -21,12 +21,6 @@ namespace kerbwise::testing {
 // The screens that wait for a key.
 enum class Waiting { menu, name_prompt, answers, try_again, unknown };
 
-// From the rows that tell the screens apart: the title's menu row, the name prompt, the first
-// entry of the answer list, the Try Again prompt.
-Waiting waiting_by_sight(const Trainer& trainer);
-// From the trainer's state alone; costs next to nothing.
-Waiting waiting_by_state(const Trainer& trainer);
-
 // The answer letter of the sign being asked, as its key text.
 KeyText right_answer(const State& state, bool lower_case = false);
 

@@ -52,10 +52,10 @@ std::string quit_fault(std::optional<int> status, const Trainer& trainer, const 
 // True while a picture is drawn out of sight: page 1 active, page 0 on screen.
 bool drawing_out_of_sight(const Screen& screen);
 
-// Scripts `key` for one step boundary of the trainer's run, counted through its step hook: the
-// `step`-th boundary after the first one at which `from` holds (that one is boundary 0). The
-// key is due at once there, so that boundary takes it in, however many host calls came
-// before. The script must have nothing else waiting by then.
+// Scripts `key` for one step boundary of the trainer's run, counted through its step
+// observer: the `step`-th boundary after the first one at which `from` holds (that one is
+// boundary 0). The key is due at once there, so that boundary takes it in, however many host
+// calls came before. The script must have nothing else waiting by then.
 void press_at_step(Trainer& trainer, HeadlessHost& host, std::function<bool()> from, int step,
                    KeyText key);
 
