@@ -12,6 +12,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=../tests/window/xvfb_session.sh
+. "$root/tests/window/xvfb_session.sh"
 kerbwise=${1:-}
 kerbwise_options=("${@:2}")
 work=$(mktemp -d)
@@ -240,16 +242,8 @@ cc -O2 -o "$work/floor" "$work/floor.c" $(pkg-config --cflags --libs sdl2)
 c++ -O2 -std=c++17 -o "$work/watch" "$work/watch.cpp" -lX11 -lXext -lXtst
 watch=$work/watch
 
-# A black root, so that a window shows nothing but black until its program draws; no reset
-# when the last client goes, which would refuse the next program for a moment.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  grep -qx '[0-9][0-9]*' "$work/display" 2>/dev/null && break
-  sleep 0.1
-done
-export DISPLAY=:$(cat "$work/display")
+# A black root, so that a window shows nothing but black until its program draws.
+start_xvfb 1280x1024x24 -br
 
 # launch NAME PROGRAM...: sets program_pid, window and visible_ms.
 launch() {

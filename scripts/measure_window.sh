@@ -6,6 +6,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=../tests/window/xvfb_session.sh
+. "$root/tests/window/xvfb_session.sh"
 build=${1:-$root/build/measure}
 idle_seconds=10
 
@@ -26,13 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  grep -qx '[0-9][0-9]*' "$work/display" 2>/dev/null && break
-  sleep 0.1
-done
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 1280x1024x24
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 wakeups() { awk '/^(non)?voluntary_ctxt_switches/ {n += $2} END {print n}' "/proc/$1/status"; }

@@ -75,7 +75,7 @@ const std::uint32_t* Scaler::row_of(const Image& image, int source_row) {
     const std::uint32_t colour = palette_[page[step.source] & 0x0F];
     row[x] = step.weight == kWhole
                  ? colour
-                 : mix(packing_, colour, palette_[page[step.source + 1] & 0x0F], step.weight);
+                 : mix(*packing_, colour, palette_[page[step.source + 1] & 0x0F], step.weight);
   }
   scaled_row_source_[slot] = source_row;
   return row.data();
@@ -83,11 +83,7 @@ const std::uint32_t* Scaler::row_of(const Image& image, int source_row) {
 
 void Scaler::draw(const Image& image, const PixelPacking& packing, std::uint8_t* pixels, int pitch,
                   Rect area, Rect box) {
-  const bool repacked =
-      packing.red_shift != packing_.red_shift || packing.green_shift != packing_.green_shift ||
-      packing.blue_shift != packing_.blue_shift || packing.opaque_bits != packing_.opaque_bits;
-  if (repacked || !packed_) {
-    packed_ = true;
+  if (packing_ != packing) {
     packing_ = packing;
     for (std::size_t i = 0; i < kPalette.size(); ++i) {
       palette_[i] = pack(packing, kPalette[i].r, kPalette[i].g, kPalette[i].b);
@@ -129,7 +125,7 @@ void Scaler::draw(const Image& image, const PixelPacking& packing, std::uint8_t*
     }
     const std::uint32_t* upper = row_of(image, step.source);
     const std::uint32_t* lower = row_of(image, step.source + 1);
-    for (int x = 0; x < box.width; ++x) inside[x] = mix(packing_, upper[x], lower[x], step.weight);
+    for (int x = 0; x < box.width; ++x) inside[x] = mix(*packing_, upper[x], lower[x], step.weight);
   }
 }
 

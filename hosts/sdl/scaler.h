@@ -7,6 +7,7 @@
 // columns look thicker than others. Pure code over plain buffers, without SDL.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct PixelPacking {
   int green_shift = 8;
   int blue_shift = 0;
   std::uint32_t opaque_bits = 0;
+  friend bool operator==(const PixelPacking&, const PixelPacking&) = default;
 };
 
 // One window pixel along one axis: page pixel `source` covers `weight` 256ths of it, the next
@@ -44,8 +46,8 @@ class Scaler {
  private:
   const std::uint32_t* row_of(const Image& image, int source_row);
 
-  bool packed_ = false;
-  PixelPacking packing_{};
+  // How `palette_` is packed; nothing before the first draw.
+  std::optional<PixelPacking> packing_;
   std::uint32_t palette_[16]{};
   std::vector<AxisStep> columns_;
   std::vector<AxisStep> rows_;

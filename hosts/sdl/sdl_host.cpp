@@ -73,9 +73,12 @@ SdlHost::Parts::Parts(const WindowOptions& options) : window_(options) {
     SDL_PushEvent(&event);
   });
   // Waiting for the first exposure here keeps the redraw it causes out of the first pause.
+  // Each collect blocks until an event comes or the settling time is over.
   const HostTime settle_until = now() + kSettleTime;
-  while (!exposed_ && now() < settle_until) collect(1);
-  window_.invalidate();
+  for (HostTime left = kSettleTime; !exposed_ && left > HostTime::zero();
+       left = settle_until - now()) {
+    collect(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+  }
   window_.redraw();
 }
 

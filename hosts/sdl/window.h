@@ -53,7 +53,6 @@ class PageWindow {
   void device_lost();
 
  private:
-  Size output_size() const;
   void draw_on_cpu();
   void draw_on_gpu();
   void upload();

@@ -71,7 +71,7 @@ case $check in
     export SDL_VIDEODRIVER=
     if start_program empty-with-display --scale 2; then
       expect_screen empty-with-display title
-      timeout 10 xdotool key q
+      keys q
       expect_exit empty-with-display 0
     fi
     stop_program
@@ -96,7 +96,7 @@ case $check in
     if start_program fullscreen --fullscreen; then
       expect_screen fullscreen title
       "$probe" screenshot "$window" "$work/fullscreen.png"
-      timeout 10 xdotool key q
+      keys q
       expect_exit fullscreen 0
     fi
     stop_program
@@ -136,7 +136,7 @@ case $check in
       rss=$(resident_mib)
       log "huge: VmRSS $rss MiB back at 800x600"
       [ "$rss" -le $((back_mib + slack_mib)) ] || fail "huge: $rss MiB resident back at 800x600"
-      timeout 10 xdotool key q
+      keys q
       expect_exit huge 0
     fi
     stop_program
@@ -145,28 +145,21 @@ case $check in
   paste)
     # The line editor draws the line after each key; keys already waiting must be taken first,
     # or every key waits for a frame of its own and the paste trickles in for seconds.
-    name=$(printf 'abcdefghij%.0s' $(seq 1 25))
+    # Not `name`: expect_screen has a local of that name, which the action would see.
+    pasted=$(printf 'abcdefghij%.0s' $(seq 1 25))
+    # As fast as X takes them; the time is taken when the last key has gone.
+    paste_name() {
+      timeout 20 xdotool type --delay 0 "$pasted" || return
+      typed_ms=$(($(date +%s%N) / 1000000))
+    }
     start_xvfb 1024x768x24
     if start_program paste --scale 2 && expect_screen paste title &&
-      expect_screen paste instructions -- timeout 10 xdotool key t; then
-      ready=$work/paste.ready
-      "$probe" wait "$window" typed 60 --name "$name" --save "$work/paste" --ready "$ready" \
-        >/dev/null &
-      probe_pid=$!
-      for _ in $(seq 1 $((probe_setup_seconds * 10))); do
-        [ -e "$ready" ] && break
-        sleep 0.1
-      done
-      timeout 20 xdotool type --delay 0 "$name" || fail "paste: typing failed"
-      typed_ms=$(($(date +%s%N) / 1000000))
-      if wait "$probe_pid"; then
-        lag_ms=$(($(date +%s%N) / 1000000 - typed_ms))
-        log "paste: the whole name was on screen $lag_ms ms after the last key"
-        # One frame is 17 ms; the probe looks every 40 ms and a capture takes a few more.
-        [ "$lag_ms" -le 1000 ] || fail "paste: the name took $lag_ms ms to show after the last key"
-      else
-        fail "paste: the typed name never showed (pictures in $work/paste)"
-      fi
+      expect_screen paste instructions -- keys t &&
+      screen_seconds=60 expect_screen paste typed --name "$pasted" -- paste_name; then
+      lag_ms=$(($(date +%s%N) / 1000000 - typed_ms))
+      log "paste: the whole name was on screen $lag_ms ms after the last key"
+      # One frame is 17 ms; the probe looks every 40 ms and a capture takes a few more.
+      [ "$lag_ms" -le 1000 ] || fail "paste: the name took $lag_ms ms to show after the last key"
     fi
     stop_program
     ;;

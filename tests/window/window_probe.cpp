@@ -413,10 +413,7 @@ int main(int argc, char** argv) {
     } else if (option == "--name") {
       // Typed as UTF-8; the program stores the 8-bit codes of the letters its set holds.
       arguments.name.clear();
-      for (const char32_t character : decode_utf8(value)) {
-        if (const auto code = cp437_from_unicode(character))
-          arguments.name += static_cast<char>(*code);
-      }
+      for (const KeyText& key : typed_keys(value).keys) arguments.name += key;
     } else if (option == "--answer") {
       arguments.answer = value;
     } else if (option == "--save") {

@@ -72,12 +72,14 @@ end_session() {
 keys() { timeout 20 xdotool key --delay 120 "$@"; }
 type_text() { timeout 20 xdotool type --delay 120 "$@"; }
 
-# start_xvfb WIDTHxHEIGHTxDEPTH: Xvfb picks a free display itself and writes its number to the
-# given descriptor, so parallel runs never race for one. Without -noreset the server starts
-# afresh whenever its last client goes, and refuses a program that connects in that moment.
+# start_xvfb WIDTHxHEIGHTxDEPTH [XVFB OPTION...]: Xvfb picks a free display itself and writes
+# its number to the given descriptor, so parallel runs never race for one. Without -noreset the
+# server starts afresh whenever its last client goes, and refuses a program that connects in
+# that moment. Needs `work`; the measuring scripts use it too.
 start_xvfb() {
   local number_file=$work/display
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$number_file" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset "${@:2}" 3>"$number_file" \
+    >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 200); do
     if grep -qx '[0-9][0-9]*' "$number_file" 2>/dev/null; then
