@@ -27,7 +27,8 @@ Waiting waiting_by_sight(const Trainer& trainer) {
   return Waiting::unknown;
 }
 
-// From the trainer's state alone; costs next to nothing.
+}  // namespace
+
 Waiting waiting_by_state(const Trainer& trainer) {
   const Screen& screen = trainer.screen();
   if (screen.visible_page() == 0) {
@@ -35,8 +36,6 @@ Waiting waiting_by_state(const Trainer& trainer) {
   }
   return trainer.state().right_count == 21 ? Waiting::try_again : Waiting::answers;
 }
-
-}  // namespace
 
 KeyText right_answer(const State& state, bool lower_case) {
   const char letter = answer_letter(state.current_sign);

@@ -21,6 +21,9 @@ namespace kerbwise::testing {
 // The screens that wait for a key.
 enum class Waiting { menu, name_prompt, answers, try_again, unknown };
 
+// Which screen waits, from the trainer's state alone; costs next to nothing.
+Waiting waiting_by_state(const Trainer& trainer);
+
 // The answer letter of the sign being asked, as its key text.
 KeyText right_answer(const State& state, bool lower_case = false);
 

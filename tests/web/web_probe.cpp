@@ -126,36 +126,43 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
   };
 
   host.on_idle([&] {
-    const Screen& screen = trainer.screen();
     const State& state = trainer.state();
-    if (screen.visible_page() == 0 && screen.cursor() == TextCursor{10, 1}) {
-      ++menus;
-      if (plan == Plan::test && menus == 1) {
-        act({"press", "t"}, {"t"});
-      } else if ((plan == Plan::test && menus == 2) || (plan == Plan::review && menus == 1)) {
-        review_stopped_in_second_slide();
-      } else {
-        act({"press", "F2"}, {extended_key(scan::f2)});
+    switch (testing::waiting_by_state(trainer)) {
+      case testing::Waiting::menu:
+        ++menus;
+        if (plan == Plan::test && menus == 1) {
+          act({"press", "t"}, {"t"});
+        } else if ((plan == Plan::test && menus == 2) || (plan == Plan::review && menus == 1)) {
+          review_stopped_in_second_slide();
+        } else {
+          act({"press", "F2"}, {extended_key(scan::f2)});
+        }
+        break;
+      case testing::Waiting::name_prompt:
+        act({"type", std::string(kName)}, testing::keys(kName));
+        act({"press", "Enter"}, {KeyText(1, key::enter)});
+        break;
+      case testing::Waiting::try_again:
+        act({"press", "y"}, {"y"});
+        break;
+      case testing::Waiting::answers: {
+        const int question = state.right_count + state.miss_count + 1;
+        const int sign = state.current_sign;
+        session.signs.push_back(sign);
+        if (question <= kMisses) {
+          const char wrong = static_cast<char>(answer_letter(sign % kSignCount + 1) - 'A' + 'a');
+          act({"press", std::string(1, wrong)}, {KeyText(1, wrong)});
+        } else if (question == kTouchQuestion) {
+          const KeyText letter = testing::right_answer(state);
+          act({"tap", letter}, {letter});
+        } else {
+          const KeyText letter = testing::right_answer(state, /*lower_case=*/true);
+          act({"press", letter}, {letter});
+        }
+        break;
       }
-    } else if (screen.visible_page() == 0) {
-      act({"type", std::string(kName)}, testing::keys(kName));
-      act({"press", "Enter"}, {KeyText(1, key::enter)});
-    } else if (state.right_count == 21) {
-      act({"press", "y"}, {"y"});
-    } else {
-      const int question = state.right_count + state.miss_count + 1;
-      const int sign = state.current_sign;
-      session.signs.push_back(sign);
-      if (question <= kMisses) {
-        const char wrong = static_cast<char>(answer_letter(sign % kSignCount + 1) - 'A' + 'a');
-        act({"press", std::string(1, wrong)}, {KeyText(1, wrong)});
-      } else if (question == kTouchQuestion) {
-        const KeyText letter = testing::right_answer(state);
-        act({"tap", letter}, {letter});
-      } else {
-        const KeyText letter = testing::right_answer(state, /*lower_case=*/true);
-        act({"press", letter}, {letter});
-      }
+      case testing::Waiting::unknown:
+        break;
     }
   });
   trainer.run();
