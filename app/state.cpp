@@ -13,13 +13,13 @@ constexpr std::array<std::string_view, 4> kNameRecords = {
     " SIDE ROAD,SERVICES OR FACILITIES,DISTANCE OR DIRECTION,GUIDE,DETOUR",
 };
 
-bool is_blank(char c) {
+constexpr bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n';
 }
 
 // The next item of the name text: leading blanks skipped, up to a comma or the end of the
-// record, trailing blanks dropped.
-std::string read_name(NameTextPosition& position) {
+// record, trailing blanks dropped. Empty past the last record.
+constexpr std::string_view next_name(NameTextPosition& position) {
   while (position.record < kNameRecords.size()) {
     const std::string_view record = kNameRecords[position.record];
     while (position.offset < record.size() && is_blank(record[position.offset])) {
@@ -32,8 +32,8 @@ std::string read_name(NameTextPosition& position) {
     }
     const std::size_t comma = record.find(',', position.offset);
     const std::size_t end = comma == std::string_view::npos ? record.size() : comma;
-    std::string name(record.substr(position.offset, end - position.offset));
-    while (!name.empty() && is_blank(name.back())) name.pop_back();
+    std::string_view name = record.substr(position.offset, end - position.offset);
+    while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
     if (comma == std::string_view::npos) {
       ++position.record;
       position.offset = 0;
@@ -45,11 +45,23 @@ std::string read_name(NameTextPosition& position) {
   return {};
 }
 
+// The screens show the names the start-up reads from the text; the export and the tests know
+// them from the catalogue. Both are the same 22 names in the same order, and nothing is left.
+constexpr bool name_text_is_the_catalogue() {
+  NameTextPosition position;
+  for (const SignEntry& sign : kSignCatalogue) {
+    if (next_name(position) != sign.name) return false;
+  }
+  return next_name(position).empty();
+}
+static_assert(name_text_is_the_catalogue(),
+              "the built-in name text and the sign catalogue name different signs");
+
 }  // namespace
 
 void load_sign_table(State& state) {
   for (int index = 1; index <= kSignCount; ++index) {
-    state.SignTable[index] = read_name(state.name_position);
+    state.SignTable[index] = std::string(next_name(state.name_position));
   }
 }
 

@@ -2,7 +2,7 @@
 
 // The whole state of the trainer, and the built-in sign names it loads at every start. The
 // names are read from a text of records, as the screens show them, with a read position that
-// a restart begins again; the sign catalogue holds the same names, and a test keeps them equal.
+// a restart begins again; the sign catalogue holds the same names, checked as it compiles.
 
 #include <array>
 #include <cstddef>

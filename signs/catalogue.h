@@ -1,49 +1,57 @@
 #pragma once
 
-// The sign catalogue: the 22 signs by index, with the letter that answers each one in a test
-// and its name. The one place these facts live; the pictures, the quiz flow, the export and
-// the tests all read them from here. Standard library only.
+// The sign catalogue: the 22 signs by index, each with the letter that answers it in a test,
+// its name and the routine that draws its picture. The one place these facts live; drawing,
+// the quiz flow, the export and the tests all read them from here.
 
 #include <array>
 #include <string_view>
+
+#include "signs/pictures.h"
 
 namespace kerbwise {
 
 inline constexpr int kSignCount = 22;
 
+// Draws a sign's picture on the active page, which draw_sign has just cleared.
+using PictureRoutine = void (*)(Screen&);
+
 struct SignEntry {
   int index;
   char answer_letter;
   std::string_view name;
+  PictureRoutine picture;
 };
 
 inline constexpr std::array<SignEntry, kSignCount> kSignCatalogue = {{
-    {1, 'A', "SCHOOL ZONE"},
-    {2, 'B', "RAILROAD"},
-    {3, 'C', "NO PASSING"},
-    {4, 'D', "YIELD"},
-    {5, 'E', "STOP"},
-    {6, 'F', "HAZARD"},
-    {7, 'G', "NO RIGHT TURN"},
-    {8, 'H', "NO U-TURN"},
-    {9, 'I', "CROSSWALK"},
-    {10, 'J', "DOWNGRADE"},
-    {11, 'K', "MERGE"},
-    {12, 'L', "SLOW VEHICLE"},
-    {13, 'M', "CROSSROAD"},
-    {14, 'N', "DO NOT ENTER"},
-    {15, 'O', "TRAFFIC LIGHT"},
-    {16, 'P', "ROAD CURVES TO RIGHT"},
-    {17, 'Q', "CONSTRUCTION"},
-    {18, 'R', "SIDE ROAD"},
-    {19, 'S', "SERVICES OR FACILITIES"},
-    {20, 'T', "DISTANCE OR DIRECTION"},
-    {21, 'U', "GUIDE"},
-    {22, 'V', "DETOUR"},
+    {1, 'A', "SCHOOL ZONE", pictures::school_zone},
+    {2, 'B', "RAILROAD", pictures::railroad},
+    {3, 'C', "NO PASSING", pictures::no_passing},
+    {4, 'D', "YIELD", pictures::yield},
+    {5, 'E', "STOP", pictures::stop},
+    {6, 'F', "HAZARD", pictures::hazard},
+    {7, 'G', "NO RIGHT TURN", pictures::no_right_turn},
+    {8, 'H', "NO U-TURN", pictures::no_u_turn},
+    {9, 'I', "CROSSWALK", pictures::crosswalk},
+    {10, 'J', "DOWNGRADE", pictures::downgrade},
+    {11, 'K', "MERGE", pictures::merge},
+    {12, 'L', "SLOW VEHICLE", pictures::slow_vehicle},
+    {13, 'M', "CROSSROAD", pictures::crossroad},
+    {14, 'N', "DO NOT ENTER", pictures::do_not_enter},
+    {15, 'O', "TRAFFIC LIGHT", pictures::traffic_light},
+    {16, 'P', "ROAD CURVES TO RIGHT", pictures::road_curves_to_right},
+    {17, 'Q', "CONSTRUCTION", pictures::construction},
+    {18, 'R', "SIDE ROAD", pictures::side_road},
+    {19, 'S', "SERVICES OR FACILITIES", pictures::services_or_facilities},
+    {20, 'T', "DISTANCE OR DIRECTION", pictures::distance_or_direction},
+    {21, 'U', "GUIDE", pictures::guide},
+    {22, 'V', "DETOUR", pictures::detour},
 }};
 
 // Entry n of the table is sign n + 1, and the letters run from "A" on without a gap: the
-// answer list prints them in that order and a test answer is read back by them.
+// answer list prints them in that order and a test answer is read back by them. Every sign
+// has a name. (A row without its picture routine is a missing initializer, which the build's
+// warnings refuse.)
 constexpr bool catalogue_is_in_order() {
   for (int i = 0; i < kSignCount; ++i) {
     const SignEntry& entry = kSignCatalogue[static_cast<std::size_t>(i)];

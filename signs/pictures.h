@@ -1,8 +1,8 @@
 #pragma once
 
-// The 22 picture routines, in sign index order. Each one performs its sign's drawing steps on
-// the active page, which draw_sign has just cleared, one screen operation per step, and
-// touches nothing else.
+// The 22 picture routines; the sign catalogue names each sign's own. Each one performs its
+// sign's drawing steps on the active page, which draw_sign has just cleared, one screen
+// operation per step, and touches nothing else.
 
 #include "platform/screen.h"
 
