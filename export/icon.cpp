@@ -5,8 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "export/offscreen_host.h"
-#include "platform/screen.h"
+#include "platform/page.h"
 #include "signs/signs.h"
 
 namespace kerbwise {
@@ -93,11 +92,7 @@ IconImage render_icon(int size, int sign_index) {
     throw std::invalid_argument("there is no sign " + std::to_string(sign_index));
   }
 
-  OffscreenHost host;
-  Screen screen(host);
-  screen.set_graphics_mode();
-  draw_sign(screen, sign_index);
-  const Page& page = screen.page(screen.active_page());
+  const Page page = sign_picture(sign_index);
   const std::vector<bool> background = background_of(page);
 
   int left = kPageWidth, right = -1, top = kPageHeight, bottom = -1;

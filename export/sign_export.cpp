@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "export/file_set.h"
-#include "export/offscreen_host.h"
 #include "export/png_memory.h"
 #include "export/study_sheet.h"
-#include "platform/screen.h"
+#include "platform/page.h"
 #include "signs/signs.h"
 
 namespace kerbwise {
@@ -19,14 +18,10 @@ namespace fs = std::filesystem;
 
 // Every file of the set, made in memory before anything is written.
 std::optional<std::string> make_set(const fs::path& dir, std::vector<SetFile>& files) {
-  OffscreenHost host;
-  Screen screen(host);
-  screen.set_graphics_mode();
   for (int index = 1; index <= kSignCount; ++index) {
-    draw_sign(screen, index);
+    const Page page = sign_picture(index);
     SetFile& file = files.emplace_back(SetFile{sign_picture_file(index), {}});
-    if (auto problem = encode_palette_png(screen.page(screen.active_page()).data(), kPageWidth,
-                                          kPageHeight, file.bytes)) {
+    if (auto problem = encode_palette_png(page.data(), kPageWidth, kPageHeight, file.bytes)) {
       return cannot_write(dir / file.name, *problem);
     }
   }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Screen services: two 320×200 pages of colour numbers, a 40×25 text layer drawn into them,
-// the raster operations the sign pictures are made of, and the text screen left at exit.
+// Screen services: the display's modes, two 320×200 pages of colour numbers painted through
+// the painter, a 40×25 text layer drawn into them, the text screen left at exit, and handing
+// what is visible to the host.
 
 #include <array>
 #include <cstdint>
@@ -11,60 +12,16 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/page.h"
+#include "platform/painter.h"
 
 namespace kerbwise {
 
-inline constexpr int kPageWidth = 320;
-inline constexpr int kPageHeight = 200;
 inline constexpr int kCellSize = 8;
 inline constexpr int kTextRows = 25;
 inline constexpr int kGraphicsColumns = 40;
 // Printing uses rows 1 to 24; a new line from row 24 scrolls them.
 inline constexpr int kLastPrintRow = 24;
-
-using Page = std::array<std::uint8_t, kPageWidth * kPageHeight>;
-
-struct Rgb {
-  std::uint8_t r, g, b;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// The standard 16-colour palette, never changed. The window and the PNG export both show
-// colour numbers through this one table.
-inline constexpr std::array<Rgb, 16> kPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
-namespace colour {
-inline constexpr std::uint8_t black = 0;
-inline constexpr std::uint8_t blue = 1;
-inline constexpr std::uint8_t green = 2;
-inline constexpr std::uint8_t red = 4;
-inline constexpr std::uint8_t brown = 6;
-inline constexpr std::uint8_t yellow = 14;
-inline constexpr std::uint8_t white = 15;
-}  // namespace colour
-
-struct Point {
-  int x = 0;
-  int y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
 
 // A text cell, counted from 1. Column one past the last means the row is full: the next
 // character wraps to the next row first.
@@ -77,13 +34,15 @@ struct TextCursor {
 enum class LineEnding { new_line, stay };
 enum class DisplayMode { graphics, text };
 
-class Screen {
+// The screen is the painter of its active page: each drawing step of a picture is one screen
+// operation, with the step boundary before it.
+class Screen final : public Painter {
  public:
   // The screen starts in text mode, 40 columns, as a display does before the program sets
   // its mode. `host` receives every presented frame.
   explicit Screen(Host& host);
 
-  // Runs before every operation below: the program's step boundary.
+  // Runs before every operation below and every drawing step: the program's step boundary.
   void set_step_hook(std::function<void()> hook) { step_hook_ = std::move(hook); }
 
   // Graphics mode with pages 0 and 0, cursor at row 1 column 1, current point (160,100).
@@ -106,16 +65,6 @@ class Screen {
   // 40 or 80 columns of text mode.
   void set_text_width(int columns);
 
-  // Raster operations, on the active page. Pixels off the page are not set.
-  void line(int x1, int y1, int x2, int y2, int colour);
-  void line_to(int x, int y, int colour);
-  void box(int x1, int y1, int x2, int y2, int colour);
-  void filled_box(int x1, int y1, int x2, int y2, int colour);
-  void circle(int x, int y, int radius, int colour);
-  // From angle `from` to `to` in radians, 0 rightwards, growing counter-clockwise on screen.
-  void arc(int x, int y, int radius, int colour, double from, double to);
-  void fill(int x, int y, int colour, int border);
-
   // Low-level text output for the line editor: no step boundary, no item rule.
   void put_char_at(TextCursor cell, unsigned char code);
   // Moves to column 1 of the next row, scrolling rows 1 to 24 up from row 24.
@@ -136,19 +85,18 @@ class Screen {
   int visible_page() const { return visible_; }
   const Page& page(int index) const { return pages_.at(index); }
   TextCursor cursor() const { return cursor_; }
-  Point current_point() const { return current_point_; }
   // What the display shows now, whether presented yet or not.
   Image visible_image() const;
   // The text screen of text mode: 8 × columns wide, 200 high.
   std::span<const std::uint8_t> text_screen() const { return text_screen_; }
 
  private:
+  void before_step() override { step(); }
+  void after_drawing() override { touched_visible(); }
   void step() const;
   Page& drawing_page() { return pages_[active_]; }
   bool drawing_on_visible() const;
   void touched_visible();
-  void set_pixel(int x, int y, int colour);
-  void plot_line(int x1, int y1, int x2, int y2, int colour);
   void print_item(std::string_view text);
   void put_char(unsigned char code);
   int columns() const { return mode_ == DisplayMode::graphics ? kGraphicsColumns : text_columns_; }
@@ -162,11 +110,7 @@ class Screen {
   int active_ = 0;
   int visible_ = 0;
   TextCursor cursor_;
-  Point current_point_{160, 100};
   bool visible_changed_ = true;
-  // Working memory of fill, kept so that a fill allocates nothing once warmed up.
-  std::vector<std::uint8_t> fill_seen_;
-  std::vector<Point> fill_pending_;
 };
 
 }  // namespace kerbwise

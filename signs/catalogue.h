@@ -13,8 +13,8 @@ namespace kerbwise {
 
 inline constexpr int kSignCount = 22;
 
-// Draws a sign's picture on the active page, which draw_sign has just cleared.
-using PictureRoutine = void (*)(Screen&);
+// Draws a sign's picture on a page that has just been cleared.
+using PictureRoutine = void (*)(Painter&);
 
 struct SignEntry {
   int index;

@@ -10,4 +10,12 @@ void draw_sign(Screen& screen, int sign_index) {
   sign_entry(sign_index).picture(screen);
 }
 
+Page sign_picture(int sign_index) {
+  Page page{};
+  if (sign_index < 1 || sign_index > kSignCount) return page;
+  Painter painter(page);
+  sign_entry(sign_index).picture(painter);
+  return page;
+}
+
 }  // namespace kerbwise

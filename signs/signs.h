@@ -1,7 +1,8 @@
 #pragma once
 
-// The sign pictures: draws any sign of the catalogue on a screen.
+// The sign pictures: draws any sign of the catalogue on the screen, or on a page of its own.
 
+#include "platform/page.h"
 #include "platform/screen.h"
 #include "signs/catalogue.h"
 
@@ -11,5 +12,9 @@ namespace kerbwise {
 // draws nothing. Each clear and drawing step is one screen operation, so each has its step
 // boundary before it.
 void draw_sign(Screen& screen, int sign_index);
+
+// Sign 1 to 22 on a page of its own, as draw_sign leaves the active page: what the export and
+// the icon draw, with no screen and no host. Every other index gives an all-black page.
+Page sign_picture(int sign_index);
 
 }  // namespace kerbwise

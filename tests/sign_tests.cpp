@@ -235,6 +235,12 @@ TEST_P(EverySign, ClearsFirstAndLeavesPageZeroAloneWhenPageOneIsActive) {
   EXPECT_EQ(canvas.screen.visible_page(), 0);
 }
 
+// The export and the icon draw the sign on a page of their own, with no screen and no host.
+TEST_P(EverySign, DrawnOnABarePageIsThePageTheScreenShows) {
+  const int sign = GetParam();
+  EXPECT_EQ(sign_picture(sign), drawn(sign));
+}
+
 // The golden images are the pictures as they were looked at and found to match their
 // descriptions; tests/golden/signNN.png, like the export's files.
 TEST_P(EverySign, MatchesThePictureLookedAtByEye) {
@@ -259,6 +265,12 @@ TEST(DrawSign, IndexesOutsideTheTableDrawNothingAndTakeNoStep) {
     EXPECT_EQ(canvas.page(), before) << index;
     EXPECT_EQ(canvas.screen.current_point(), (Point{319, 0})) << index;
     EXPECT_EQ(steps, 0) << index;
+  }
+}
+
+TEST(SignPicture, IndexesOutsideTheCatalogueGiveABlackPage) {
+  for (const int index : {0, 23, -1, INT_MIN, INT_MAX}) {
+    EXPECT_EQ(sign_picture(index), Page{}) << index;
   }
 }
 
