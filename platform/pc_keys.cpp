@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace kerbwise {
 
@@ -91,12 +92,42 @@ KeyText pc_key_text(PcKey key, ShiftState state) {
   return {};
 }
 
-KeyText pc_alt_letter(int letter) {
-  return extended_key(kLetterScanCodes[static_cast<std::size_t>(letter)]);
-}
+PcKeyMeaning pc_key_meaning(const PcKeyPress& press) {
+  const auto send = [](KeyText text) {
+    if (text.empty()) return PcKeyMeaning{};
+    return PcKeyMeaning{PcKeyMeaning::Kind::key, std::move(text)};
+  };
+  if (press.key) {
+    if (press.held.alt && *press.key == PcKey::enter) {
+      return {PcKeyMeaning::Kind::toggle_fullscreen, {}};
+    }
+    return send(pc_key_text(*press.key, shift_state_of(press.held)));
+  }
+  if (!character_key_taken(press.held, press.alt_graph)) return {PcKeyMeaning::Kind::character, {}};
 
-KeyText pc_alt_top_row(int position) {
-  return extended_key(kAltTopRowFirstScanCode + position);
+  if (press.held.alt) {
+    if (press.letter && *press.letter >= 0 && *press.letter < 26) {
+      return send(extended_key(kLetterScanCodes[static_cast<std::size_t>(*press.letter)]));
+    }
+    if (press.top_row && *press.top_row >= 0 && *press.top_row < 12) {
+      return send(extended_key(kAltTopRowFirstScanCode + *press.top_row));
+    }
+    return {};
+  }
+  // Ctrl: the control codes 1 to 26 for the letters, then Esc, FS and GS.
+  if (press.letter && *press.letter >= 0 && *press.letter < 26) {
+    return send(KeyText(1, static_cast<char>(1 + *press.letter)));
+  }
+  switch (press.character) {
+    case '[':
+      return send(KeyText(1, 27));
+    case '\\':
+      return send(KeyText(1, 28));
+    case ']':
+      return send(KeyText(1, 29));
+    default:
+      return {};
+  }
 }
 
 }  // namespace kerbwise

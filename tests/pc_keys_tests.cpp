@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "platform/key_text.h"
 #include "platform/pc_keys.h"
@@ -86,15 +87,85 @@ TEST(ShiftStateTest, AltWinsOverCtrlAndCtrlOverShift) {
   EXPECT_EQ(shift_state_of({.shift = true, .ctrl = true, .alt = true}), ShiftState::alt);
 }
 
-TEST(PcAltKeysTest, LettersAndTopRowGiveTheirScanCodes) {
-  EXPECT_EQ(pc_alt_letter(0), extended_key(30));     // A
-  EXPECT_EQ(pc_alt_letter(12), extended_key(50));    // M
-  EXPECT_EQ(pc_alt_letter(16), extended_key(16));    // Q
-  EXPECT_EQ(pc_alt_letter(25), extended_key(44));    // Z
-  EXPECT_EQ(pc_alt_top_row(0), extended_key(120));   // 1
-  EXPECT_EQ(pc_alt_top_row(9), extended_key(129));   // 0
-  EXPECT_EQ(pc_alt_top_row(11), extended_key(131));  // equals
+struct PressCase {
+  const char* label;
+  PcKeyPress press;
+  PcKeyMeaning expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const PressCase& c) {
+  return out << c.label;
 }
+
+class PcKeyMeaningTest : public ::testing::TestWithParam<PressCase> {};
+
+TEST_P(PcKeyMeaningTest, DecidesWhatThePcSends) {
+  EXPECT_EQ(pc_key_meaning(GetParam().press), GetParam().expected);
+}
+
+PcKeyMeaning sends(KeyText text) {
+  return {PcKeyMeaning::Kind::key, std::move(text)};
+}
+const PcKeyMeaning kCharacter{PcKeyMeaning::Kind::character, {}};
+const PcKeyMeaning kNothing{};
+const PcKeyMeaning kFullscreen{PcKeyMeaning::Kind::toggle_fullscreen, {}};
+
+constexpr HeldShifts kShift{.shift = true};
+constexpr HeldShifts kCtrl{.ctrl = true};
+constexpr HeldShifts kAlt{.alt = true};
+constexpr HeldShifts kCtrlAlt{.ctrl = true, .alt = true};
+
+PcKeyPress letter(int index, HeldShifts held, bool alt_graph = false) {
+  return {.letter = index,
+          .character = static_cast<char>('a' + index),
+          .held = held,
+          .alt_graph = alt_graph};
+}
+PcKeyPress top_row(int position, char character, HeldShifts held) {
+  return {.top_row = position, .character = character, .held = held};
+}
+PcKeyPress other(char character, HeldShifts held) {
+  return {.character = character, .held = held};
+}
+PcKeyPress key(PcKey pc_key, HeldShifts held, bool alt_graph = false) {
+  return {.key = pc_key, .held = held, .alt_graph = alt_graph};
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(CharacterKeys, PcKeyMeaningTest, ::testing::Values(
+    PressCase{"a letter types itself", letter(0, {}), kCharacter},
+    PressCase{"Shift+letter too", letter(0, kShift), kCharacter},
+    PressCase{"Alt+A", letter(0, kAlt), sends(extended_key(30))},
+    PressCase{"Alt+M", letter(12, kAlt), sends(extended_key(50))},
+    PressCase{"Alt+Q", letter(16, kAlt), sends(extended_key(16))},
+    PressCase{"Alt+Z", letter(25, kAlt), sends(extended_key(44))},
+    PressCase{"Alt wins over Ctrl", letter(0, kCtrlAlt), sends(extended_key(30))},
+    PressCase{"Alt+1", top_row(0, '1', kAlt), sends(extended_key(120))},
+    PressCase{"Alt+0", top_row(9, '0', kAlt), sends(extended_key(129))},
+    PressCase{"Alt+=", top_row(11, '=', kAlt), sends(extended_key(131))},
+    PressCase{"Alt+comma sends nothing", other(',', kAlt), kNothing},
+    PressCase{"Ctrl+A", letter(0, kCtrl), sends(ordinary(1))},
+    PressCase{"Ctrl+Z", letter(25, kCtrl), sends(ordinary(26))},
+    PressCase{"Ctrl+[ is Esc", other('[', kCtrl), sends(ordinary(27))},
+    PressCase{"Ctrl+\\", other('\\', kCtrl), sends(ordinary(28))},
+    PressCase{"Ctrl+]", other(']', kCtrl), sends(ordinary(29))},
+    PressCase{"Ctrl+1 sends nothing", top_row(0, '1', kCtrl), kNothing},
+    PressCase{"AltGr types its character", letter(16, kCtrlAlt, true), kCharacter},
+    PressCase{"AltGr as Alt alone too", letter(4, kAlt, true), kCharacter}));
+
+INSTANTIATE_TEST_SUITE_P(KeysWithoutText, PcKeyMeaningTest, ::testing::Values(
+    PressCase{"Enter", key(PcKey::enter, {}), sends(ordinary(key::enter))},
+    PressCase{"Ctrl+Enter", key(PcKey::enter, kCtrl), sends(ordinary(10))},
+    PressCase{"Alt+Enter switches full screen", key(PcKey::enter, kAlt), kFullscreen},
+    PressCase{"whatever else is held",
+              key(PcKey::enter, {.shift = true, .ctrl = true, .alt = true}), kFullscreen},
+    PressCase{"Shift+Tab", key(PcKey::tab, kShift), sends(extended_key(15))},
+    PressCase{"Ctrl+Shift+Left is Ctrl+Left", key(PcKey::left, {.shift = true, .ctrl = true}),
+              sends(extended_key(scan::ctrl_left))},
+    PressCase{"Alt+Ctrl+F2 is Alt+F2", key(PcKey::f2, kCtrlAlt), sends(extended_key(scan::alt_f2))},
+    // The PC's AltGr is its right Alt: for a key without a character it is Alt.
+    PressCase{"AltGr+F2 is Alt+F2", key(PcKey::f2, kAlt, true), sends(extended_key(scan::alt_f2))}));
+// clang-format on
 
 }  // namespace
 }  // namespace kerbwise

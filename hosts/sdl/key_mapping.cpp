@@ -13,19 +13,16 @@ namespace kerbwise {
 
 namespace {
 
-// AltGr is not Alt: on layouts that have it, it types characters such as "@" and "{". X11
-// reports it as the right Alt (or as Mode), Windows as left Ctrl plus right Alt.
+// AltGr is not Alt for the characters it types, such as "@" and "{". X11 reports it as the
+// right Alt (or as Mode), Windows as left Ctrl plus right Alt.
 bool altgr_held(std::uint16_t modifiers) {
   return (modifiers & (KMOD_RALT | KMOD_MODE)) != 0 && (modifiers & KMOD_LALT) == 0;
 }
 
-// Alt for keys that type characters: AltGr is left out, so its characters still arrive.
-bool character_alt_held(std::uint16_t modifiers) {
-  return (modifiers & KMOD_LALT) != 0;
-}
-
-bool character_ctrl_held(std::uint16_t modifiers) {
-  return (modifiers & KMOD_CTRL) != 0 && !altgr_held(modifiers);
+HeldShifts held_shifts(std::uint16_t modifiers) {
+  return {.shift = (modifiers & KMOD_SHIFT) != 0,
+          .ctrl = (modifiers & KMOD_CTRL) != 0,
+          .alt = (modifiers & KMOD_ALT) != 0};
 }
 
 // The PC key each key that types no character stands for.
@@ -96,7 +93,7 @@ std::optional<int> letter_index(const KeyPress& press) {
   return std::nullopt;
 }
 
-// Alt with the top row counts by position: 0 to 11 for the keys 1 to 9, 0, minus and equals.
+// The top row by position: 0 to 11 for the keys 1 to 9, 0, minus and equals.
 std::optional<int> top_row_position(std::int32_t scancode) {
   if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) return scancode - SDL_SCANCODE_1;
   if (scancode == SDL_SCANCODE_MINUS) return 10;
@@ -104,59 +101,32 @@ std::optional<int> top_row_position(std::int32_t scancode) {
   return std::nullopt;
 }
 
-// Ctrl with a character key: the control codes 1 to 26 for the letters, then Esc, FS and GS.
-std::optional<int> ctrl_character_code(const KeyPress& press) {
-  if (const std::optional<int> letter = letter_index(press)) return 1 + *letter;
-  switch (press.keycode) {
-    case SDLK_LEFTBRACKET:
-      return 27;
-    case SDLK_BACKSLASH:
-      return 28;
-    case SDLK_RIGHTBRACKET:
-      return 29;
-    default:
-      return std::nullopt;
-  }
-}
-
-KeyMeaning key_meaning(KeyText key) {
-  return {KeyMeaning::Kind::key, std::move(key)};
-}
-
 }  // namespace
 
 KeyMeaning map_key_press(const KeyPress& press) {
-  const std::uint16_t modifiers = press.modifiers;
-  const bool alt = (modifiers & KMOD_ALT) != 0;
-  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-  const bool shift = (modifiers & KMOD_SHIFT) != 0;
-
-  if (const std::optional<PcKey> key = key_without_text(press.keycode, modifiers)) {
-    if (alt && *key == PcKey::enter) return {KeyMeaning::Kind::toggle_fullscreen, {}};
-    KeyText text = pc_key_text(*key, shift_state_of({.shift = shift, .ctrl = ctrl, .alt = alt}));
-    if (text.empty()) return {};
-    return key_meaning(std::move(text));
-  }
-
-  if (character_alt_held(modifiers)) {
-    if (const std::optional<int> letter = letter_index(press)) {
-      return key_meaning(pc_alt_letter(*letter));
-    }
-    if (const std::optional<int> position = top_row_position(press.scancode)) {
-      return key_meaning(pc_alt_top_row(*position));
-    }
-    return {};
-  }
-  if (character_ctrl_held(modifiers)) {
-    if (const std::optional<int> code = ctrl_character_code(press)) {
-      return key_meaning(KeyText(1, static_cast<char>(*code)));
-    }
+  const bool ascii = press.keycode >= 0x20 && press.keycode <= 0x7E;
+  const PcKeyMeaning meaning = pc_key_meaning({
+      .key = key_without_text(press.keycode, press.modifiers),
+      .letter = letter_index(press),
+      .top_row = top_row_position(press.scancode),
+      .character = ascii ? static_cast<char>(press.keycode) : '\0',
+      .held = held_shifts(press.modifiers),
+      .alt_graph = altgr_held(press.modifiers),
+  });
+  switch (meaning.kind) {
+    case PcKeyMeaning::Kind::key:
+      return {KeyMeaning::Kind::key, meaning.key};
+    case PcKeyMeaning::Kind::toggle_fullscreen:
+      return {KeyMeaning::Kind::toggle_fullscreen, {}};
+    case PcKeyMeaning::Kind::none:
+    case PcKeyMeaning::Kind::character:  // its character comes as text
+      return {};
   }
   return {};
 }
 
 TypedText map_typed_text(std::string_view utf8, std::uint16_t modifiers) {
-  if (character_alt_held(modifiers) || character_ctrl_held(modifiers)) return {};
+  if (character_key_taken(held_shifts(modifiers), altgr_held(modifiers))) return {};
   return typed_keys(utf8);
 }
 

@@ -111,7 +111,7 @@ std::optional<int> letter_index(const BrowserKey& press) {
   return std::nullopt;
 }
 
-// Alt with the top row counts by position: 0 to 11 for the keys 1 to 9, 0, minus and equals.
+// The top row by position: 0 to 11 for the keys 1 to 9, 0, minus and equals.
 std::optional<int> top_row_position(std::string_view code) {
   if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
     return code[5] == '0' ? 9 : code[5] - '1';
@@ -121,53 +121,37 @@ std::optional<int> top_row_position(std::string_view code) {
   return std::nullopt;
 }
 
-// Ctrl with a character key: the control codes 1 to 26 for the letters, then Esc, FS and GS.
-std::optional<int> ctrl_character_code(const BrowserKey& press) {
-  if (const std::optional<int> letter = letter_index(press)) return 1 + *letter;
-  if (press.key == "[") return 27;
-  if (press.key == "\\") return 28;
-  if (press.key == "]") return 29;
-  return std::nullopt;
-}
-
 }  // namespace
 
 BrowserKeyMeaning map_browser_key(const BrowserKey& press) {
   namespace held = browser_modifier;
-  const bool alt_graph = (press.modifiers & held::alt_graph) != 0;
-  // AltGr reaches the page as Ctrl and Alt on some systems; it only shifts the layout.
-  const bool alt_held = (press.modifiers & held::alt) != 0 && !alt_graph;
-  const bool ctrl_held = (press.modifiers & held::ctrl) != 0 && !alt_graph;
-  const bool shift_held = (press.modifiers & held::shift) != 0;
   if ((press.modifiers & held::meta) != 0) return {};
-
-  if (const std::optional<PcKey> key = key_without_text(press.key)) {
-    if ((press.modifiers & held::alt) != 0 && *key == PcKey::enter) {
+  const std::optional<char32_t> character = single_character(press.key);
+  const bool ascii = character && *character >= 0x20 && *character <= 0x7E;
+  const PcKeyMeaning meaning = pc_key_meaning({
+      .key = key_without_text(press.key),
+      .letter = letter_index(press),
+      .top_row = top_row_position(press.code),
+      .character = ascii ? static_cast<char>(*character) : '\0',
+      .held = {.shift = (press.modifiers & held::shift) != 0,
+               .ctrl = (press.modifiers & held::ctrl) != 0,
+               .alt = (press.modifiers & held::alt) != 0},
+      // AltGr reaches the page as Ctrl and Alt on some systems; it only shifts the layout.
+      .alt_graph = (press.modifiers & held::alt_graph) != 0,
+  });
+  switch (meaning.kind) {
+    case PcKeyMeaning::Kind::none:
+      return {};
+    case PcKeyMeaning::Kind::key:
+      return meaning_of(meaning.key);
+    case PcKeyMeaning::Kind::toggle_fullscreen:
       return {BrowserKeyMeaning::Kind::toggle_fullscreen, {}, BrowserDefault::prevent};
-    }
-    KeyText text = pc_key_text(
-        *key, shift_state_of({.shift = shift_held, .ctrl = ctrl_held, .alt = alt_held}));
-    if (text.empty()) return {};
-    return meaning_of(std::move(text));
-  }
-
-  if (alt_held) {
-    if (const std::optional<int> letter = letter_index(press)) {
-      return meaning_of(pc_alt_letter(*letter));
-    }
-    if (const std::optional<int> position = top_row_position(press.code)) {
-      return meaning_of(pc_alt_top_row(*position));
-    }
-    return {};
-  }
-  if (ctrl_held) {
-    if (const std::optional<int> code = ctrl_character_code(press)) return meaning_of_code(*code);
-    return {};
+    case PcKeyMeaning::Kind::character:
+      break;
   }
 
   // Anything else that names one character types it; longer names ("Shift", "Dead",
   // "Unidentified", "Process") are keys without a character of their own.
-  const std::optional<char32_t> character = single_character(press.key);
   if (!character) return {};
   if (const std::optional<unsigned char> code = cp437_from_unicode(*character)) {
     return meaning_of_code(*code);
