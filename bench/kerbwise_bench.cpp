@@ -15,7 +15,7 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
-#include "tests/learner.h"
+#include "tests/support/learner.h"
 
 namespace kerbwise {
 namespace {

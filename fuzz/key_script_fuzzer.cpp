@@ -29,8 +29,8 @@
 #include "platform/key_text.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
-#include "tests/learner.h"
-#include "tests/test_support.h"
+#include "tests/support/learner.h"
+#include "tests/support/trainer_run.h"
 
 namespace kerbwise {
 namespace {

@@ -18,8 +18,12 @@
 #include "platform/key_text.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
-#include "tests/learner.h"
-#include "tests/test_support.h"
+#include "tests/support/key_notation.h"
+#include "tests/support/learner.h"
+#include "tests/support/picture_recording.h"
+#include "tests/support/screen_reading.h"
+#include "tests/support/step_timing.h"
+#include "tests/support/trainer_run.h"
 
 namespace kerbwise {
 namespace {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -28,6 +27,7 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
+#include "tests/support/image_files.h"
 
 namespace kerbwise {
 namespace {
@@ -56,26 +56,16 @@ std::string contents(const fs::path& file) {
 struct Decoded {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> rgb;
+  std::vector<Rgb> rgb;
 };
 
 Decoded decode(const fs::path& file) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Decoded decoded;
-  if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
-    ADD_FAILURE() << file << ": " << image.message;
-    return decoded;
+  const std::optional<testing::RgbImage> image = testing::read_png(file);
+  if (!image) {
+    ADD_FAILURE() << file << " cannot be read as a PNG file";
+    return {};
   }
-  image.format = PNG_FORMAT_RGB;
-  decoded.width = static_cast<int>(image.width);
-  decoded.height = static_cast<int>(image.height);
-  decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) == 0) {
-    ADD_FAILURE() << file << ": " << image.message;
-  }
-  png_image_free(&image);
-  return decoded;
+  return {image->width, image->height, image->pixels};
 }
 
 class SignExport : public ::testing::Test {
@@ -138,8 +128,7 @@ TEST_F(SignExport, EachPictureDecodesToExactlyThePageDrawSignLeaves) {
     int mismatches = 0;
     for (std::size_t i = 0; i < page.size(); ++i) {
       const Rgb expected = kPalette[page[i]];
-      const Rgb got{decoded.rgb[3 * i], decoded.rgb[3 * i + 1], decoded.rgb[3 * i + 2]};
-      if (got != expected) ++mismatches;
+      if (decoded.rgb[i] != expected) ++mismatches;
     }
     EXPECT_EQ(mismatches, 0) << "sign " << sign;
   }

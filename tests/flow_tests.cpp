@@ -11,8 +11,11 @@
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
 #include "signs/signs.h"
-#include "tests/learner.h"
-#include "tests/test_support.h"
+#include "tests/support/key_notation.h"
+#include "tests/support/learner.h"
+#include "tests/support/screen_reading.h"
+#include "tests/support/step_timing.h"
+#include "tests/support/trainer_run.h"
 
 namespace kerbwise {
 namespace {

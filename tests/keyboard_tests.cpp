@@ -7,7 +7,8 @@
 #include "platform/keyboard.h"
 #include "platform/random_source.h"
 #include "platform/tone_sequencer.h"
-#include "tests/test_support.h"
+#include "tests/support/key_notation.h"
+#include "tests/support/screen_reading.h"
 
 namespace kerbwise {
 namespace {

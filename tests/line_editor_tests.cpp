@@ -2,7 +2,7 @@
 
 #include "platform/key_text.h"
 #include "platform/line_editor.h"
-#include "tests/test_support.h"
+#include "tests/support/key_notation.h"
 
 namespace kerbwise {
 namespace {

@@ -13,8 +13,8 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
-#include "tests/golden_page.h"
-#include "tests/test_support.h"
+#include "tests/support/golden_page.h"
+#include "tests/support/picture_recording.h"
 
 namespace kerbwise {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
-#include "tests/learner.h"
+#include "tests/support/learner.h"
 
 namespace {
 

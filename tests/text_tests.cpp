@@ -4,7 +4,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
-#include "tests/test_support.h"
+#include "tests/support/screen_reading.h"
 
 namespace kerbwise {
 namespace {

@@ -23,8 +23,9 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/key_text.h"
 #include "signs/signs.h"
-#include "tests/learner.h"
-#include "tests/test_support.h"
+#include "tests/support/key_notation.h"
+#include "tests/support/learner.h"
+#include "tests/support/screen_reading.h"
 
 namespace {
 
@@ -62,17 +63,8 @@ enum class Plan { test, review };
 
 // The text a person would read first on a page, or the sign it shows.
 std::string label_of(const Frame& frame) {
-  if (frame.width == kPageWidth && frame.height == kPageHeight) {
-    HeadlessHost host;
-    Screen screen(host);
-    screen.set_graphics_mode();
-    screen.set_pages(1, 1);
-    for (int sign = 1; sign <= kSignCount; ++sign) {
-      draw_sign(screen, sign);
-      if (std::equal(frame.pixels.begin(), frame.pixels.end(), screen.page(1).begin())) {
-        return "sign " + std::to_string(sign);
-      }
-    }
+  if (const auto sign = testing::sign_shown(frame.pixels, frame.width, frame.height)) {
+    return "sign " + std::to_string(*sign);
   }
   // The first line of text; rows through a picture read as unknown cells.
   for (const std::string& row : testing::text_rows(frame)) {

@@ -14,7 +14,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
-#include "tests/learner.h"
+#include "tests/support/learner.h"
 
 // clang-format off
 EM_ASYNC_JS(void, kerbwise_soak_yield, (), {

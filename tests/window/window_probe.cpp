@@ -34,52 +34,31 @@
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
+#include "tests/support/image_files.h"
+#include "tests/support/screen_reading.h"
 
 // Xlib last: its macros (None, Status, Bool) would otherwise reach the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 
 namespace {
 
 using namespace kerbwise;
 using Clock = std::chrono::steady_clock;
 
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<Rgb> pixels;
-};
-
-struct ColourPage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-  friend bool operator==(const ColourPage&, const ColourPage&) = default;
-};
+using testing::PaletteImage;
+using testing::RgbImage;
+using Picture = RgbImage;
 
 // --- What the core says is visible ---------------------------------------------------------
 
-ColourPage page_of(const Frame& frame) {
+PaletteImage page_of(const Frame& frame) {
   return {frame.width, frame.height, frame.pixels};
-}
-
-std::vector<ColourPage> sign_pages() {
-  std::vector<ColourPage> pages;
-  HeadlessHost host;
-  kerbwise::Screen screen(host);
-  screen.set_graphics_mode();
-  screen.set_pages(1, 1);
-  for (int sign = 1; sign <= kSignCount; ++sign) {
-    draw_sign(screen, sign);
-    pages.push_back({kPageWidth, kPageHeight, {screen.page(1).begin(), screen.page(1).end()}});
-  }
-  return pages;
 }
 
 struct TestScreens {
   int first_sign = 0;
-  ColourPage title, instructions, typed, answers, verdict;
+  PaletteImage title, instructions, typed, answers, verdict;
 };
 
 // A test on the headless host, step by step as the window test drives the real one: "t" at
@@ -205,78 +184,6 @@ std::optional<Picture> capture(const XConnection& x, Window window) {
   return picture;
 }
 
-constexpr std::uint8_t kNotAColour = 0xFF;
-
-std::uint8_t colour_number(Rgb rgb) {
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    if (kPalette[i] == rgb) return static_cast<std::uint8_t>(i);
-  }
-  return kNotAColour;
-}
-
-// The page a capture shows, read at the centre of each page pixel's rectangle on screen; a
-// colour outside the palette, or anything but black around the picture, reads as no colour.
-ColourPage scaled_back(const Picture& picture, int width, int height) {
-  const Rect rect = four_by_three_inside(picture.width, picture.height);
-  ColourPage page{width, height, std::vector<std::uint8_t>(std::size_t(width * height))};
-  for (int y = 0; y < height; ++y) {
-    const int screen_y = rect.y + (2 * y + 1) * rect.height / (2 * height);
-    for (int x = 0; x < width; ++x) {
-      const int screen_x = rect.x + (2 * x + 1) * rect.width / (2 * width);
-      page.pixels[std::size_t(y * width + x)] =
-          colour_number(picture.pixels[std::size_t(screen_y * picture.width + screen_x)]);
-    }
-  }
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const bool inside =
-          x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
-      if (!inside && !(picture.pixels[std::size_t(y * picture.width + x)] == kPalette[0])) {
-        page.pixels[0] = kNotAColour;  // a bar that is not black spoils the whole picture
-      }
-    }
-  }
-  return page;
-}
-
-// --- PNG files for a person to look at ------------------------------------------------------
-
-bool write_png(const std::filesystem::path& path, const Picture& picture) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < picture.height; ++y) {
-    png_write_row(
-        png, reinterpret_cast<png_const_bytep>(&picture.pixels[std::size_t(y * picture.width)]));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
-}
-
-// No colour shows as magenta-on-black checks, so it stands out in the saved file.
-Picture picture_of(const ColourPage& page) {
-  Picture picture{page.width, page.height, {}};
-  for (int i = 0; i < page.width * page.height; ++i) {
-    const std::uint8_t colour = page.pixels[std::size_t(i)];
-    picture.pixels.push_back(colour < kPalette.size() ? kPalette[colour]
-                             : (i % 2)                ? Rgb{0xFF, 0x00, 0xFF}
-                                                      : Rgb{0, 0, 0});
-  }
-  return picture;
-}
-
 // --- Commands -------------------------------------------------------------------------------
 
 struct Arguments {
@@ -309,14 +216,16 @@ int usage() {
 
 int wait_for(const XConnection& x, Window window, std::string_view screen, double seconds,
              const Arguments& arguments) {
-  std::vector<ColourPage> candidates;
+  // For "sign" any of the 22 pictures will do; sign 1 stands for them in a failure's pictures.
+  PaletteImage expected;
   if (screen == "sign") {
-    candidates = sign_pages();
+    const Page first = sign_picture(1);
+    expected = {kPageWidth, kPageHeight, {first.begin(), first.end()}};
   } else if (screen == "title" || screen == "instructions" || screen == "typed") {
     const TestScreens screens = headless_test(12 * 3600.0, arguments.name, arguments.answer);
-    candidates.push_back(screen == "title"          ? screens.title
-                         : screen == "instructions" ? screens.instructions
-                                                    : screens.typed);
+    expected = screen == "title"          ? screens.title
+               : screen == "instructions" ? screens.instructions
+                                          : screens.typed;
   } else if (screen == "answers" || screen == "verdict") {
     if (!arguments.sign) return usage();
     const std::optional<TestScreens> screens =
@@ -325,10 +234,14 @@ int wait_for(const XConnection& x, Window window, std::string_view screen, doubl
       std::fprintf(stderr, "window_probe: no test starts with sign %d\n", *arguments.sign);
       return 2;
     }
-    candidates.push_back(screen == "answers" ? screens->answers : screens->verdict);
+    expected = screen == "answers" ? screens->answers : screens->verdict;
   } else {
     return usage();
   }
+  const auto scaled = [&](const Picture& picture) {
+    return testing::scaled_back(picture, four_by_three_inside(picture.width, picture.height),
+                                expected.width, expected.height);
+  };
 
   // The expected pages are known: the caller may now make the window change.
   if (arguments.ready_file) std::fclose(std::fopen(arguments.ready_file->c_str(), "w"));
@@ -338,12 +251,14 @@ int wait_for(const XConnection& x, Window window, std::string_view screen, doubl
   std::optional<Picture> last_capture;
   for (;;) {
     if (std::optional<Picture> picture = capture(x, window)) {
-      const ColourPage shown = scaled_back(*picture, candidates[0].width, candidates[0].height);
-      for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (shown == candidates[i]) {
-          if (screen == "sign") std::printf("%zu\n", i + 1);
+      const PaletteImage shown = scaled(*picture);
+      if (screen == "sign") {
+        if (const auto sign = testing::sign_shown(shown.colours, shown.width, shown.height)) {
+          std::printf("%d\n", *sign);
           return 0;
         }
+      } else if (shown == expected) {
+        return 0;
       }
       last_capture = std::move(picture);
     }
@@ -355,16 +270,18 @@ int wait_for(const XConnection& x, Window window, std::string_view screen, doubl
   std::fprintf(stderr, "window_probe: the window did not show the %s screen within %.0f s\n",
                prefix.c_str(), seconds);
   std::filesystem::create_directories(arguments.save_dir);
-  write_png(arguments.save_dir / (prefix + "-expected.png"), picture_of(candidates[0]));
+  testing::write_png(arguments.save_dir / (prefix + "-expected.png"),
+                     testing::in_palette_colours(expected));
   if (last_capture) {
-    const ColourPage shown = scaled_back(*last_capture, candidates[0].width, candidates[0].height);
+    const PaletteImage shown = scaled(*last_capture);
     int differing = 0;
-    for (std::size_t i = 0; i < shown.pixels.size(); ++i)
-      differing += shown.pixels[i] != candidates[0].pixels[i];
-    std::fprintf(stderr, "window_probe: %d of %zu pixels differ from the first candidate\n",
-                 differing, shown.pixels.size());
-    write_png(arguments.save_dir / (prefix + "-actual.png"), picture_of(shown));
-    write_png(arguments.save_dir / (prefix + "-capture.png"), *last_capture);
+    for (std::size_t i = 0; i < shown.colours.size(); ++i)
+      differing += shown.colours[i] != expected.colours[i];
+    std::fprintf(stderr, "window_probe: %d of %zu pixels differ from the expected page\n",
+                 differing, shown.colours.size());
+    testing::write_png(arguments.save_dir / (prefix + "-actual.png"),
+                       testing::in_palette_colours(shown));
+    testing::write_png(arguments.save_dir / (prefix + "-capture.png"), *last_capture);
   } else {
     std::fprintf(stderr, "window_probe: the window could not be captured at all\n");
   }
@@ -397,7 +314,7 @@ int main(int argc, char** argv) {
   if (command == "close" && argc == 3) return close_window(x, static_cast<Window>(*window));
   if (command == "screenshot" && argc == 4) {
     const std::optional<Picture> picture = capture(x, static_cast<Window>(*window));
-    return picture && write_png(argv[3], *picture) ? 0 : 1;
+    return picture && testing::write_png(argv[3], *picture) ? 0 : 1;
   }
   if (command != "wait" || argc < 5) return usage();
   const std::optional<long> seconds = number(argv[4]);

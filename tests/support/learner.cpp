@@ -1,9 +1,10 @@
-#include "tests/learner.h"
+#include "tests/support/learner.h"
 
 #include <utility>
 
 #include "signs/catalogue.h"
-#include "tests/test_support.h"
+#include "tests/support/key_notation.h"
+#include "tests/support/screen_reading.h"
 
 namespace kerbwise::testing {
 

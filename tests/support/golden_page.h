@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/page.h"
 
 namespace kerbwise::testing {
 
