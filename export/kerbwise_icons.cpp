@@ -1,5 +1,6 @@
 // kerbwise_icons: writes the program's icon as OUTDIR/kerbwise-NN.png, one file per size. The
-// build runs it to fill the icon theme with icons drawn from the trainer's own sign picture.
+// build runs it to fill the icon theme with icons drawn from the trainer's own sign picture, at
+// the sizes the build names (packaging/CMakeLists.txt), and for the web page's manifest.
 
 #include <charconv>
 #include <filesystem>
@@ -13,14 +14,11 @@
 
 namespace {
 
-constexpr int kDefaultSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-
 int usage(std::string_view why) {
   std::cerr << "kerbwise_icons: " << why << "\n"
-            << "Usage: kerbwise_icons OUTDIR [SIZES...]\n"
-            << "Writes OUTDIR/kerbwise-NN.png for each size NN (default: 16 22 24 32 48 64 128 "
-               "256; each from "
-            << kerbwise::kMinIconSize << " to " << kerbwise::kMaxIconSize << ").\n";
+            << "Usage: kerbwise_icons OUTDIR SIZE...\n"
+            << "Writes OUTDIR/kerbwise-NN.png for each size NN, from " << kerbwise::kMinIconSize
+            << " to " << kerbwise::kMaxIconSize << ".\n";
   return 2;
 }
 
@@ -40,7 +38,7 @@ int main(int argc, char** argv) {
     }
     sizes.push_back(size);
   }
-  if (sizes.empty()) sizes.assign(std::begin(kDefaultSizes), std::end(kDefaultSizes));
+  if (sizes.empty()) return usage("no icon size given");
 
   std::error_code error;
   if (!std::filesystem::is_directory(dir, error)) {

@@ -2,10 +2,12 @@
 # `cmake --install` into a throwaway DESTDIR, with the build's own prefix and with another one,
 # and checks the tree: exactly the expected files, the menu entry, metadata, icons and manual
 # page valid and naming the program where it was installed, and the program itself running.
-#   install_tree_test.sh BUILD_DIR WORK_DIR APP_ID VERSION
+#   install_tree_test.sh BUILD_DIR WORK_DIR APP_ID VERSION "ICON_SIZES"
+# ICON_SIZES are the icon theme's sizes the build draws, separated by blanks.
 set -uo pipefail
 
 build=$1 work=$2 app_id=$3 version=$4
+read -ra sizes <<<"$5"
 failures=0
 fail() {
   printf 'FAIL: %s\n' "$*" >&2
@@ -17,7 +19,6 @@ done
 rm -rf "$work"
 mkdir -p "$work"
 
-sizes=(16 22 24 32 48 64 128 256)
 build_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 
 # check_tree NAME PREFIX [--prefix PREFIX]: installs into $work/NAME and checks what arrived.
