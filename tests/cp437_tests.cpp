@@ -8,8 +8,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp437.h"
+#include "platform/key_text.h"
 
 namespace kerbwise {
 namespace {
@@ -137,21 +139,49 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-TEST(Cp437Test, TypedNamesThroughBothSteps) {
-  auto codes = [](std::string_view utf8) {
-    std::string stored;
-    for (char32_t cp : decode_utf8(utf8)) {
-      if (auto code = cp437_from_unicode(cp)) stored.push_back(static_cast<char>(*code));
-    }
-    return stored;
-  };
-  EXPECT_EQ(codes("Zo\xC3\xAB"), "Zo\x89");
-  EXPECT_EQ(codes("Jos\xC3\xA9"), "Jos\x82");
-  EXPECT_EQ(codes("J\xC3\xBCrgen"), "J\x81rgen");
-  EXPECT_EQ(codes("Fran\xC3\xA7oise"), "Fran\x87oise");
-  // Søren loses the ø: the set has no such letter, and the host beeps for it.
-  EXPECT_EQ(codes("S\xC3\xB8ren"), "Sren");
+// Typed text as the keys of the name prompt: the names people type, with the letters the set
+// has as their codes, and what it lacks dropped and counted, so that the host can beep once
+// for each. Every host's typed text comes through here.
+struct Typing {
+  const char* name;
+  std::string utf8;
+  std::vector<KeyText> keys;
+  int dropped;
+};
+
+void PrintTo(const Typing& t, std::ostream* os) {
+  *os << t.name;
 }
+
+class TypedKeys : public ::testing::TestWithParam<Typing> {};
+
+TEST_P(TypedKeys, AreOneKeyPerCharacterOfTheSet) {
+  const TypedText typed = typed_keys(GetParam().utf8);
+  EXPECT_EQ(typed.keys, GetParam().keys);
+  EXPECT_EQ(typed.dropped, GetParam().dropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TypedKeys,
+    ::testing::Values(
+        Typing{"Zoe", "Zo\xC3\xAB", {"Z", "o", "\x89"}, 0},
+        Typing{"Jose", "Jos\xC3\xA9", {"J", "o", "s", "\x82"}, 0},
+        Typing{"Juergen", "J\xC3\xBCrgen", {"J", "\x81", "r", "g", "e", "n"}, 0},
+        Typing{
+            "Francoise", "Fran\xC3\xA7oise", {"F", "r", "a", "n", "\x87", "o", "i", "s", "e"}, 0},
+        // The set has no ø: Søren is typed as Sren, and the host beeps once.
+        Typing{"Soeren", "S\xC3\xB8ren", {"S", "r", "e", "n"}, 1}, Typing{"nothing", "", {}, 0},
+        Typing{"a_blank_between", "Ann Lee", {"A", "n", "n", " ", "L", "e", "e"}, 0},
+        Typing{"control_characters", "a\nb\tc\x7F", {"a", "b", "c"}, 3},
+        Typing{"malformed",
+               "\xFF"
+               "a\xC3",
+               {"a"},
+               2},
+        Typing{"beyond_the_set", "\xF0\x9F\x98\x80x\xE2\x82\xAC", {"x"}, 2}),
+    [](const ::testing::TestParamInfo<Typing>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace
 }  // namespace kerbwise

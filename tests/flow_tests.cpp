@@ -3,8 +3,10 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ using ::kerbwise::testing::keys;
 using ::kerbwise::testing::Learner;
 using ::kerbwise::testing::press_at_step;
 using ::kerbwise::testing::Round;
+using ::kerbwise::testing::sign_shown;
 using ::kerbwise::testing::text_row;
 using ::kerbwise::testing::text_rows;
 using ::kerbwise::testing::type_keys;
@@ -187,6 +190,34 @@ TEST_F(FlowTest, MissesAreNamedAndCounted) {
     EXPECT_EQ(rows[3], " IT WAS <" + trainer.state().SignTable[sign] + " >");
   }
   EXPECT_EQ(miss_screens, 7);
+}
+
+// A learner who knows the signs by sight: looks at the picture, finds its name in the answer
+// list and types the letter printed in front of it, in either case. Every answer is right.
+TEST_F(FlowTest, TheLetterBesideTheShownSignsNameAnswersIt) {
+  type_keys(host, "tAnn{Enter}");
+  int answers = 0;
+  host.on_idle([&] {
+    const std::vector<std::string> list = text_rows(host.last_frame());
+    if (list[0].find(") ") == std::string::npos) return;  // not an answer list: Try Again
+    if (answers == 2 * kSignCount) return;                // a learner who keeps missing gives up
+    std::optional<int> shown;
+    for (auto frame = host.frames().rbegin(); !shown && frame != host.frames().rend(); ++frame) {
+      shown = sign_shown(frame->pixels, frame->width, frame->height);
+    }
+    ASSERT_TRUE(shown.has_value()) << "no sign was shown before answer list " << answers;
+    const std::string caption = ") " + std::string(sign_name(*shown));
+    const auto row = std::find_if(list.begin(), list.end(), [&](const std::string& r) {
+      return r.ends_with(caption) && r.size() == caption.size() + 11;
+    });
+    ASSERT_NE(row, list.end()) << "the list does not name sign " << *shown;
+    const char letter = (*row)[10];
+    host.press(std::string(1, answers++ % 2 ? static_cast<char>(std::tolower(letter)) : letter));
+  });
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(answers, 21);
+  EXPECT_EQ(trainer.state().right_count, 21);
+  EXPECT_EQ(trainer.state().miss_count, 0);
 }
 
 TEST_F(FlowTest, SignsAndVerdictsAreShownForTwoSecondsEach) {

@@ -176,11 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Characters, TypedTextTest, ::testing::Values(
     TextCase{"Alt's text belongs to the Alt key", "q", kAlt, {}, 0},
     TextCase{"Ctrl's text belongs to the Ctrl key", "c", KMOD_RCTRL, {}, 0},
     TextCase{"an accented letter as its 8-bit code", "\xC3\xA9", kNone, {"\x82"}, 0},
-    TextCase{"Zo\xC3\xAB in three codes", "Zo\xC3\xAB", kShift, {"Z", "o", "\x89"}, 0},
     TextCase{"letters and symbols of the upper half", "\xC3\x85\xC3\x86\xC3\x9F\xC2\xA3\xC2\xBD",
              kShift, {"\x8F", "\x92", "\xE1", "\x9C", "\xAB"}, 0},
     TextCase{"AltGr's accented letter", "\xC3\xA6", kRightAlt, {"\x91"}, 0},
-    TextCase{"a letter outside the set", "S\xC3\xB8ren", kShift, {"S", "r", "e", "n"}, 1},
     TextCase{"characters outside the set among others", "a\xE2\x82\xAC" "b\xF0\x9F\x9A\xB8",
              kNone, {"a", "b"}, 2},
     // A dead key and the letter after it arrive as one text event with the letter they make;
@@ -234,21 +232,15 @@ TEST_P(TypedNameTest, StoresOneCodePerCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TypedNameTest,
-    ::testing::Values(
-        NameCase{"Zo\xC3\xAB", {"Z", "o", "\xC3\xAB"}, "Zo\x89", 0, 0},
-        NameCase{"Jos\xC3\xA9 from a dead acute", {"J", "o", "s", "\xC3\xA9"}, "Jos\x82", 0, 0},
-        NameCase{"J\xC3\xBCrgen from a dead diaeresis",
-                 {"J", "\xC3\xBC", "r", "g", "e", "n"},
-                 "J\x81rgen",
-                 0,
-                 0},
-        NameCase{"S\xC3\xB8ren: the set has no \xC3\xB8",
-                 {"S", "\xC3\xB8", "r", "e", "n"},
-                 "Sren",
-                 1,
-                 0},
-        NameCase{"255 accented letters, and one more", repeated("\xC3\xA7", 256),
-                 std::string(255, '\x87'), 0, 1}));
+    ::testing::Values(NameCase{"J\xC3\xBCrgen from a dead diaeresis",
+                               {"J", "\xC3\xBC", "r", "g", "e", "n"},
+                               "J\x81rgen",
+                               0,
+                               0},
+                      NameCase{
+                          "a compose sequence the set lacks", {"S", "\xC3\xB8", "r"}, "Sr", 1, 0},
+                      NameCase{"255 accented letters, and one more", repeated("\xC3\xA7", 256),
+                               std::string(255, '\x87'), 0, 1}));
 
 }  // namespace
 }  // namespace kerbwise

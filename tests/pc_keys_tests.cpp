@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/key_text.h"
+#include "platform/line_editor.h"
 #include "platform/pc_keys.h"
 
 namespace kerbwise {
@@ -25,45 +30,65 @@ TEST(PcKeyTextTest, F2InEveryShiftStateIsAnF2OfTheTrap) {
   for (const ShiftState state : kStates) EXPECT_TRUE(is_f2(pc_key_text(PcKey::f2, state)));
 }
 
-struct RowCase {
+// What the PC sends for its editing keys must be what the name prompt's editor acts on: a
+// wrong code in a row would leave a key dead, or make it do another key's work.
+struct Typing {
   const char* label;
-  PcKey key;
-  KeyText plain, shift, ctrl, alt;
+  std::vector<std::pair<PcKey, ShiftState>> keys;  // pressed after "one two" is typed
+  std::string line;
 };
 
-std::ostream& operator<<(std::ostream& out, const RowCase& c) {
+std::ostream& operator<<(std::ostream& out, const Typing& c) {
   return out << c.label;
 }
 
-class PcKeyRowTest : public ::testing::TestWithParam<RowCase> {};
+class EditingKeyTest : public ::testing::TestWithParam<Typing> {};
 
-TEST_P(PcKeyRowTest, GivesTheKeyTextOfEachShiftState) {
-  const RowCase& c = GetParam();
-  EXPECT_EQ(pc_key_text(c.key, ShiftState::plain), c.plain);
-  EXPECT_EQ(pc_key_text(c.key, ShiftState::shift), c.shift);
-  EXPECT_EQ(pc_key_text(c.key, ShiftState::ctrl), c.ctrl);
-  EXPECT_EQ(pc_key_text(c.key, ShiftState::alt), c.alt);
+TEST_P(EditingKeyTest, DoesWhatTheLineEditorDoesForIt) {
+  LineEditor editor;
+  for (const char c : std::string_view("one two")) editor.press(std::string(1, c));
+  for (const auto& [key, state] : GetParam().keys) {
+    EXPECT_NE(editor.press(pc_key_text(key, state)), LineEditor::Outcome::entered);
+  }
+  editor.press("X");
+  EXPECT_EQ(editor.text(), GetParam().line);
 }
 
-// The keys the line editor and the screens act on as codes, and a key of each other kind.
+constexpr auto kPlain = ShiftState::plain;
+constexpr auto kShifted = ShiftState::shift;
+constexpr auto kCtrlState = ShiftState::ctrl;
+constexpr auto kAltState = ShiftState::alt;
+
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Rows, PcKeyRowTest, ::testing::Values(
-    RowCase{"Enter", PcKey::enter, ordinary(key::enter), ordinary(key::enter), ordinary(10), ""},
-    RowCase{"Esc", PcKey::esc, ordinary(key::esc), ordinary(key::esc), ordinary(key::esc),
-            extended_key(1)},
-    RowCase{"Backspace", PcKey::backspace, ordinary(key::backspace), ordinary(key::backspace),
-            ordinary(127), extended_key(14)},
-    RowCase{"Tab", PcKey::tab, ordinary(key::tab), extended_key(15), extended_key(148),
-            extended_key(165)},
-    RowCase{"F12", PcKey::f12, extended_key(scan::f12), extended_key(136), extended_key(138),
-            extended_key(140)},
-    RowCase{"Left", PcKey::left, extended_key(scan::left), extended_key(scan::left),
-            extended_key(scan::ctrl_left), extended_key(155)},
-    RowCase{"PgUp", PcKey::page_up, extended_key(scan::page_up), extended_key(scan::page_up),
-            extended_key(scan::ctrl_page_up), extended_key(153)},
-    RowCase{"Del", PcKey::del, extended_key(scan::del), extended_key(scan::del),
-            extended_key(147), extended_key(163)}));
+INSTANTIATE_TEST_SUITE_P(Keys, EditingKeyTest, ::testing::Values(
+    Typing{"Left", {{PcKey::left, kPlain}}, "one twX"},
+    Typing{"Shift+Left is Left", {{PcKey::left, kShifted}}, "one twX"},
+    Typing{"Left then Right", {{PcKey::left, kPlain}, {PcKey::right, kPlain}}, "one twoX"},
+    Typing{"Home", {{PcKey::home, kPlain}}, "Xne two"},
+    Typing{"Home then End", {{PcKey::home, kPlain}, {PcKey::end, kPlain}}, "one twoX"},
+    Typing{"Ctrl+Left", {{PcKey::left, kCtrlState}}, "one Xwo"},
+    Typing{"Ctrl+Right", {{PcKey::home, kPlain}, {PcKey::right, kCtrlState}}, "one Xwo"},
+    Typing{"Ctrl+End", {{PcKey::home, kPlain}, {PcKey::right, kPlain}, {PcKey::end, kCtrlState}}, "oX"},
+    Typing{"Ins", {{PcKey::home, kPlain}, {PcKey::insert, kPlain}}, "Xone two"},
+    Typing{"Del", {{PcKey::home, kPlain}, {PcKey::del, kPlain}}, "Xe two"},
+    Typing{"Backspace", {{PcKey::backspace, kPlain}}, "one twX"},
+    Typing{"Esc", {{PcKey::esc, kPlain}}, "X"},
+    Typing{"Tab", {{PcKey::tab, kPlain}}, "one two X"},
+    // Keys in other shift states are other keys, which the editor leaves alone.
+    Typing{"Shift+Tab", {{PcKey::tab, kShifted}}, "one twoX"},
+    Typing{"Ctrl+Backspace", {{PcKey::backspace, kCtrlState}}, "one twoX"},
+    Typing{"Alt+Esc", {{PcKey::esc, kAltState}}, "one twoX"},
+    Typing{"Ctrl+Enter", {{PcKey::enter, kCtrlState}}, "one twoX"},
+    Typing{"Alt+Left", {{PcKey::left, kAltState}}, "one twoX"}));
 // clang-format on
+
+TEST(PcKeyTextTest, EnterEndsTheLineInEveryStateButCtrlAndAlt) {
+  for (const ShiftState state : {ShiftState::plain, ShiftState::shift}) {
+    LineEditor editor;
+    EXPECT_EQ(editor.press(pc_key_text(PcKey::enter, state)), LineEditor::Outcome::entered);
+  }
+  EXPECT_EQ(pc_key_text(PcKey::enter, ShiftState::alt), "");  // the host's Alt+Enter
+}
 
 // A row copied onto another key would make two keys one: within a shift state, every key the
 // PC sends anything for sends a text of its own.

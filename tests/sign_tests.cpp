@@ -274,11 +274,6 @@ TEST(SignPicture, IndexesOutsideTheCatalogueGiveABlackPage) {
   }
 }
 
-TEST(DrawSign, AnswerLettersRunFromAToV) {
-  EXPECT_EQ(answer_letter(1), 'A');
-  EXPECT_EQ(answer_letter(22), 'V');
-}
-
 TEST(SignPictures, RailroadRimIsYellowAgainAndNothingReachesOutside) {
   const Page page = drawn(2);
   const PointSet rim = circle_outline(128, 96, 75);
