@@ -34,6 +34,19 @@ inline std::optional<std::string> encode_png(png_image& image, const void* pixel
   return std::nullopt;
 }
 
+// `width` × `height` pixels in libpng's `format` (PNG_FORMAT_RGB, PNG_FORMAT_RGBA), rows packed
+// one after the other, into `bytes`.
+inline std::optional<std::string> encode_pixels_png(int width, int height, png_uint_32 format,
+                                                    const void* pixels,
+                                                    std::vector<std::uint8_t>& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = format;
+  return encode_png(image, pixels, static_cast<int>(PNG_IMAGE_ROW_STRIDE(image)), nullptr, bytes);
+}
+
 // `width` × `height` colour numbers, row by row, as a 16-colour palette image in the trainer's
 // own colours: the export's pages, the screenshot and the tests' golden images are all this.
 inline std::optional<std::string> encode_palette_png(const std::uint8_t* colours, int width,

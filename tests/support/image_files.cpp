@@ -37,13 +37,9 @@ std::optional<RgbImage> read_png(const std::filesystem::path& file) {
 }
 
 bool write_png(const std::filesystem::path& file, const RgbImage& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
   std::vector<std::uint8_t> bytes;
-  return !encode_png(png, image.pixels.data(), 3 * image.width, nullptr, bytes) &&
+  return !encode_pixels_png(image.width, image.height, PNG_FORMAT_RGB, image.pixels.data(),
+                            bytes) &&
          replace_file(file, bytes) == 0;
 }
 
