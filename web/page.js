@@ -255,6 +255,13 @@
     }
     event.preventDefault();
   });
+  // Text that arrived with no beforeinput to take it (Firefox inserts a command's text so) is
+  // taken from the field itself; text still being composed comes at the composition's end.
+  typeField.addEventListener('input', (event) => {
+    if (event.isComposing || event.inputType === 'insertCompositionText' || !typeField.value) return;
+    sendText(typeField.value);
+    typeField.value = '';
+  });
   typeField.addEventListener('compositionend', (event) => {
     sendText(event.data);
     typeField.value = '';

@@ -147,13 +147,14 @@ class FirefoxBrowser extends Browser {
     if (options.touch) Object.assign(prefs, { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 });
     if (options.javaScript === false) prefs['javascript.enabled'] = false;
     if (options.webAssembly === false) prefs['javascript.options.wasm'] = false;
-    if (options.deviceScaleFactor) prefs['layout.css.devPixelsPerPx'] = String(options.deviceScaleFactor);
     this.browser = await puppeteer.launch({
       browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true,
-      userDataDir: options.profile, extraPrefsFirefox: prefs, defaultViewport: options.viewport,
+      userDataDir: options.profile, extraPrefsFirefox: prefs, defaultViewport: null,
       env: { ...process.env, ...options.env },
     });
     this.page = (await this.browser.pages())[0] || await this.browser.newPage();
+    this.scale = options.deviceScaleFactor || 1;
+    if (options.viewport) await this.viewport(options.viewport.width, options.viewport.height);
     this.page.on('pageerror', (error) => this.found.push(`page error: ${error.message}`));
     this.page.on('console', (message) => {
       if (message.type() === 'error') this.found.push(`console: ${message.text().slice(0, 200)}`);
@@ -174,7 +175,7 @@ class FirefoxBrowser extends Browser {
     const parts = key.length > 1 ? key.split('+') : [key];
     const last = parts.pop();
     for (const modifier of parts) await this.page.keyboard.down(modifier);
-    await this.page.keyboard.press(last === ' ' ? 'Space' : last);
+    await this.page.keyboard.press(last === 'Space' ? ' ' : last);
     for (const modifier of parts.reverse()) await this.page.keyboard.up(modifier);
   }
 
@@ -189,11 +190,11 @@ class FirefoxBrowser extends Browser {
   }
 
   async insertText(text) {
-    await this.page.keyboard.sendCharacter(text);
+    for (const character of text) await this.page.keyboard.sendCharacter(character);
   }
 
   async viewport(width, height) {
-    await this.page.setViewport({ width, height });
+    await this.page.setViewport({ width, height, deviceScaleFactor: this.scale });
   }
 
   async screenshot(file) {

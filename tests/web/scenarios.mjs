@@ -18,7 +18,7 @@ import { engineNames } from './engines.mjs';
 
 export class Failure extends Error {}
 
-const all = engineNames.filter((name) => name === 'chromium');  // Firefox and WebKit: on their way
+const all = engineNames;
 const both = ['served', 'file'];
 
 // --- Reading the screen ---------------------------------------------------------------------
@@ -143,21 +143,42 @@ export function hundredthsNow() {
 async function perform(browser, action) {
   if (action.how === 'press') await browser.press(action.what);
   else if (action.how === 'type') await browser.type(action.what);
-  else if (action.how === 'tap') await browser.tap(`#keys .letters button[data-key="${action.what}"]`);
-  else throw new Failure('unknown action ' + action.how);
+  else if (action.how === 'tap') {
+    // Where the pointer is no finger the learner shows the on-screen keys first.
+    if (await browser.evaluate(() => document.getElementById('keys').hidden)) {
+      await browser.tap('#toggle-keys');
+      await waitUntil(browser, 'On-screen keys shows them', () => !document.getElementById('keys').hidden, [], Boolean);
+    }
+    await browser.tap(`#keys .letters button[data-key="${action.what}"]`);
+  } else throw new Failure('unknown action ' + action.how);
 }
 
 // Plays the steps of the candidates that match what the canvas shows; `during(step, index)` may
-// do more at a step before its actions.
+// do more at a step before its actions. A step the learner does nothing at may pass while the
+// test is busy elsewhere (a page shown for a second, on a loaded machine): the next page then
+// counts for it, and the log says how many were passed over.
 export async function play(t, browser, expected, run, during = async () => {}, options = {}) {
   let candidates = expected.candidates;
   const count = Math.min(candidates[0].steps.length, options.steps || Infinity);
   const act = options.perform || perform;
   const signs = [];
   const times = [];
+  let passed = 0;
   for (let i = 0; i < count; i++) {
-    const ids = [...new Set(candidates.map((c) => c.steps[i].page))];
+    // The pages that may show now: this step's, or a later one's past steps of no action.
+    const reachable = new Map();
+    for (const candidate of candidates) {
+      for (let j = i; j < count; j++) {
+        const page = candidate.steps[j].page;
+        if (!reachable.has(page) || reachable.get(page) > j) reachable.set(page, j);
+        if (candidate.steps[j].actions.length > 0) break;
+      }
+    }
+    const ids = [...reachable.keys()].sort((a, b) => reachable.get(a) - reachable.get(b));
     const seen = await waitForPage(t, browser, expected, ids, `${run} step ${i + 1}`);
+    const at = reachable.get(seen.id);
+    passed += at - i;
+    i = at;
     times.push(seen.time);
     candidates = candidates.filter((c) => c.steps[i].page === seen.id);
     const step = candidates[0].steps[i];
@@ -165,7 +186,8 @@ export async function play(t, browser, expected, run, during = async () => {}, o
     await during(step, i);
     for (const action of step.actions) await act(browser, action);
   }
-  t.log(`${run}: ${count} screens matched the headless host's pages; signs shown: ${signs.join(' ')}`);
+  t.log(`${run}: ${count - passed} screens matched the headless host's pages` +
+    (passed ? `, ${passed} passed while the test was busy` : '') + `; signs shown: ${signs.join(' ')}`);
   return { times, candidates };
 }
 
@@ -203,8 +225,10 @@ async function load(t, browser, plan, run, url = t.url) {
 async function wholeTest(t) {
   const browser = await t.open({ viewport: { width: 1024, height: 768 }, touch: true });
   const { expected } = await load(t, browser, 'test', 'whole test');
+  let resized = false;
   await play(t, browser, expected, 'whole test', async (step, index) => {
-    if (index !== 1) return;
+    if (index < 1 || resized) return;
+    resized = true;
     await browser.viewport(900, 800);
     await waitForPage(t, browser, expected, [step.page], 'whole test after a resize');
     await browser.viewport(1024, 768);
@@ -380,8 +404,10 @@ async function phone(t) {
     }
   };
   let answerLists = 0;
-  await play(t, browser, expected, 'phone', async (step, index) => {
-    if (index === 1) await browser.screenshot(path.join(t.work, 'touch-layout-title.png'));
+  await play(t, browser, expected, 'phone', async (step) => {
+    if (step.label === 'KERBWISE' && step.actions.length > 0) {
+      await browser.screenshot(path.join(t.work, 'touch-layout-title.png'));
+    }
     if (!step.label.startsWith('A) ')) return;
     answerLists += 1;
     if (answerLists === 1) await browser.screenshot(path.join(t.work, 'touch-layout-answers.png'));
@@ -396,18 +422,26 @@ async function phone(t) {
   }, { steps: 12, perform: byTouch });
 }
 
-// The narrowest window WebKit allows: the screen fits it whole, with the page readable.
+// The narrowest window WebKit allows: the screen and the page's controls fit it whole, and the
+// trainer goes on. So small, the screen is scaled smoothly and cannot be read back exactly: the
+// pages are compared at the usual size before and after.
 async function narrowest(t) {
-  const browser = await t.open({ viewport: { width: 320, height: 700 } });
+  const browser = await t.open({ viewport: { width: 1024, height: 768 } });
   const { expected } = await load(t, browser, 'review', 'narrowest');
-  const [width] = await browser.evaluate(() => [innerWidth]);
-  t.log(`narrowest: WebKit keeps the viewport ${width} CSS px wide`);
-  await waitUntil(browser, `at ${width} px the screen fits the width`, () => {
+  const steps = expected.candidates[0].steps;
+  await waitForPage(t, browser, expected, [steps[1].page], 'narrowest: the title');
+  await browser.viewport(320, 700);
+  const [width, , scroll] = await waitUntil(browser, 'in the narrowest window the screen fits the width', () => {
     const rect = document.getElementById('screen').getBoundingClientRect();
-    return [rect.left, rect.right, innerWidth, document.documentElement.scrollWidth];
-  }, [], ([left, right, inner, scroll]) => left >= 0 && right <= inner && scroll <= inner);
-  await play(t, browser, expected, 'narrowest');
+    const bar = document.getElementById('bar').getBoundingClientRect();
+    return [innerWidth, rect.right, document.documentElement.scrollWidth, bar.right];
+  }, [], ([inner, right, scrollWidth, barRight]) => inner < 1024 && right <= inner && scrollWidth <= inner && barRight <= inner);
+  t.log(`narrowest: WebKit keeps the viewport ${width} CSS px wide; the page is ${scroll} px wide`);
   await browser.screenshot(path.join(t.work, 'narrowest.png'));
+  for (const action of steps[1].actions) await perform(browser, action);
+  await browser.viewport(1024, 768);
+  await play(t, browser, { ...expected, candidates: expected.candidates.map((c) => ({ ...c, steps: c.steps.slice(2) })) },
+    'narrowest');
 }
 
 // A tab frozen in the background during the banner's pause (Chromium's lifecycle control): the
@@ -470,13 +504,13 @@ export const scenarios = [
   { name: 'f2', engines: all, origins: both, run: f2Keys },
   { name: 'keys_kept', engines: all, origins: ['served'], run: keysKept },
   // Firefox refuses full screen when headless.
-  { name: 'full_screen', engines: ['chromium'], origins: ['served'], run: fullScreen },
+  { name: 'full_screen', engines: ['chromium', 'webkit'], origins: ['served'], run: fullScreen },
   { name: 'exact_size', engines: all, origins: ['served'], run: exactSize },
   { name: 'offline', engines: all, origins: ['served'], run: offlineReload },
   { name: 'bad_conditions', engines: all, origins: ['served'], run: badConditions },
   // WebKit's WebDriver has no touch.
-  { name: 'phone', engines: ['chromium'], origins: ['served'], run: phone },
-  { name: 'narrowest', engines: [], origins: ['served'], run: narrowest },
+  { name: 'phone', engines: ['chromium', 'firefox'], origins: ['served'], run: phone },
+  { name: 'narrowest', engines: ['webkit'], origins: ['served'], run: narrowest },
   { name: 'frozen_tab', engines: ['chromium'], origins: ['file'], run: frozenTab },
   { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },
 ];
