@@ -279,6 +279,8 @@ async function keysKept(t) {
     }
   }
   await waitForPage(t, browser, expected, [title], 'keys: the title after keys it ignores');
+  const lock = await browser.evaluate(() => Boolean(navigator.keyboard && navigator.keyboard.lock));
+  t.log(`keys: the browser kept the keys it should; Keyboard Lock ${lock ? 'is there' : 'is missing'}`);
 }
 
 // Alt+Enter switches to full screen and back; in full screen the screen fills it.
