@@ -79,14 +79,17 @@ server.origin = 'http://127.0.0.1:' + httpServer.address().port;
 // --- The processes the run starts -----------------------------------------------------------
 
 // Every process started for this run carries the marker in its environment, wherever it ends
-// up in the process tree.
-const marker = crypto.randomBytes(8).toString('hex');
+// up in the process tree. The marker begins with a name for this test in this build tree, so
+// that processes left by an earlier run of it that was killed (a ctest time-out) are ended
+// before this one starts.
+const testMarker = crypto.createHash('sha256').update(work).digest('hex').slice(0, 16);
+const marker = `${testMarker}-${crypto.randomBytes(8).toString('hex')}`;
 
-function markedProcesses() {
+function markedProcesses(prefix = marker) {
   const found = [];
   for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     try {
-      if (!fs.readFileSync(`/proc/${pid}/environ`, 'latin1').includes(`KERBWISE_WEB_RUN=${marker}`)) continue;
+      if (!fs.readFileSync(`/proc/${pid}/environ`, 'latin1').includes(`KERBWISE_WEB_RUN=${prefix}`)) continue;
       const state = fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1][0];
       if (state === 'Z') continue;  // ended, not yet collected by its parent
       found.push({ pid: Number(pid), command: fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').replace(/\0/g, ' ').trim() });
@@ -122,6 +125,13 @@ async function leftOver() {
     } catch {}
   }
   return left;
+}
+
+for (const { pid, command } of markedProcesses(testMarker + '-')) {
+  log(`ending ${pid}, left by an earlier run of this test: ${command.slice(0, 80)}`);
+  try {
+    process.kill(pid, 'SIGKILL');
+  } catch {}
 }
 
 // --- The run --------------------------------------------------------------------------------
