@@ -362,16 +362,32 @@ class WebKitBrowser extends Browser {
     await this.driver.findElement(By.css(selector)).click();
   }
 
-  // The window is the viewport plus the browser's own bar; the bar's size is learnt from the
-  // first try. WebKit keeps the window at least as wide as it allows (447 CSS px here).
+  // The window is the viewport plus the browser's own bar, whose size is learnt on the way.
+  // The page sees a new size a moment after the window has it: each size is waited for. WebKit
+  // keeps a window at least as wide as it allows (447 CSS px here); a narrower one is refused,
+  // and then the size it keeps, once steady, is the answer.
   async viewport(width, height) {
     this.frame ||= { width: 0, height: 0 };
-    for (let attempt = 0; attempt < 3; attempt++) {
+    const giveUp = Date.now() + 10000;
+    let last = null;
+    for (;;) {
       await this.driver.manage().window().setRect({ width: width + this.frame.width, height: height + this.frame.height });
       const rect = await this.driver.manage().window().getRect();
       const [innerWidth, innerHeight] = await this.evaluate(() => [innerWidth, innerHeight]);
-      this.frame = { width: rect.width - innerWidth, height: rect.height - innerHeight };
-      if ((innerWidth === width || rect.width > width + this.frame.width) && innerHeight === height) return;
+      const steady = last && last.innerWidth === innerWidth && last.innerHeight === innerHeight &&
+        last.rect.width === rect.width && last.rect.height === rect.height;
+      last = { rect, innerWidth, innerHeight };
+      if (innerWidth === width && innerHeight === height) return;
+      if (steady) {
+        const frame = { width: rect.width - innerWidth, height: rect.height - innerHeight };
+        const refused = innerHeight === height && innerWidth > width;
+        if (refused) return;
+        this.frame = frame;
+      }
+      if (Date.now() > giveUp) {
+        throw new Error(`the viewport did not become ${width}x${height}: last ${JSON.stringify(last)}`);
+      }
+      await delay(15);
     }
   }
 
