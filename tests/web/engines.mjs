@@ -61,23 +61,10 @@ class Browser {
   }
 }
 
-// --- Chromium -------------------------------------------------------------------------------
-
-class ChromiumBrowser extends Browser {
-  async start(options) {
-    const { chromium } = await import('playwright-core');
-    const flags = ['--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-    this.context = await chromium.launchPersistentContext(options.profile, {
-      executablePath: '/usr/bin/chromium', headless: true, args: flags,
-      viewport: options.viewport, hasTouch: Boolean(options.touch), isMobile: Boolean(options.mobile),
-      deviceScaleFactor: options.deviceScaleFactor || 1,
-      javaScriptEnabled: options.javaScript !== false,
-      env: { ...process.env, ...options.env },
-    });
-    // Chromium cannot be started without WebAssembly: the page is given none.
-    if (options.webAssembly === false) await this.context.addInitScript(() => { delete window.WebAssembly; });
-    this.page = this.context.pages()[0] || await this.context.newPage();
+// Playwright's and puppeteer's pages report errors and requests, and load, run scripts and
+// take screenshots, alike.
+class PageBrowser extends Browser {
+  watch(options) {
     this.page.on('pageerror', (error) => this.found.push(`page error: ${error.message}`));
     this.page.on('console', (message) => {
       if (message.type() === 'error') this.found.push(`console: ${message.text().slice(0, 200)}`);
@@ -92,6 +79,31 @@ class ChromiumBrowser extends Browser {
 
   async evaluate(fn, ...args) {
     return this.page.evaluate(`(${fn})(...${JSON.stringify(args)})`);
+  }
+
+  async screenshot(file) {
+    await this.page.screenshot({ path: file });
+  }
+}
+
+// --- Chromium -------------------------------------------------------------------------------
+
+class ChromiumBrowser extends PageBrowser {
+  async start(options) {
+    const { chromium } = await import('playwright-core');
+    const flags = ['--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+    this.context = await chromium.launchPersistentContext(options.profile, {
+      executablePath: '/usr/bin/chromium', headless: true, args: flags,
+      viewport: options.viewport, hasTouch: Boolean(options.touch), isMobile: Boolean(options.mobile),
+      deviceScaleFactor: options.deviceScaleFactor || 1,
+      javaScriptEnabled: options.javaScript !== false,
+      env: { ...process.env, ...options.env },
+    });
+    // Chromium cannot be started without WebAssembly: the page is given none.
+    if (options.webAssembly === false) await this.context.addInitScript(() => { delete window.WebAssembly; });
+    this.page = this.context.pages()[0] || await this.context.newPage();
+    this.watch(options);
   }
 
   async press(key) {
@@ -127,10 +139,6 @@ class ChromiumBrowser extends Browser {
     await this.page.setViewportSize({ width, height });
   }
 
-  async screenshot(file) {
-    await this.page.screenshot({ path: file });
-  }
-
   async shutdown() {
     if (this.context) await this.context.close();
   }
@@ -138,7 +146,7 @@ class ChromiumBrowser extends Browser {
 
 // --- Firefox --------------------------------------------------------------------------------
 
-class FirefoxBrowser extends Browser {
+class FirefoxBrowser extends PageBrowser {
   async start(options) {
     const { default: puppeteer } = await import('puppeteer-core');
     const prefs = {};
@@ -155,20 +163,7 @@ class FirefoxBrowser extends Browser {
     this.page = (await this.browser.pages())[0] || await this.browser.newPage();
     this.scale = options.deviceScaleFactor || 1;
     if (options.viewport) await this.viewport(options.viewport.width, options.viewport.height);
-    this.page.on('pageerror', (error) => this.found.push(`page error: ${error.message}`));
-    this.page.on('console', (message) => {
-      if (message.type() === 'error') this.found.push(`console: ${message.text().slice(0, 200)}`);
-    });
-    this.page.on('request', (request) => this.watchRequest(request.url()));
-    this.touch = Boolean(options.touch);
-  }
-
-  async open(url) {
-    await this.page.goto(url, { waitUntil: 'domcontentloaded' });
-  }
-
-  async evaluate(fn, ...args) {
-    return this.page.evaluate(`(${fn})(...${JSON.stringify(args)})`);
+    this.watch(options);
   }
 
   async press(key) {
@@ -195,10 +190,6 @@ class FirefoxBrowser extends Browser {
 
   async viewport(width, height) {
     await this.page.setViewport({ width, height, deviceScaleFactor: this.scale });
-  }
-
-  async screenshot(file) {
-    await this.page.screenshot({ path: file });
   }
 
   async shutdown() {
