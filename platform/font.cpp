@@ -600,13 +600,13 @@ constexpr Drawing kDrawings[] = {
            "XX...XX.",
            "XX...XX.",
            "........"}},
-    {'I', {".XXXX...",
+    {'I', {"XXXXXX..",
            "..XX....",
            "..XX....",
            "..XX....",
            "..XX....",
            "..XX....",
-           ".XXXX...",
+           "XXXXXX..",
            "........"}},
     {'J', {"...XXXX.",
            ".....XX.",
@@ -2109,13 +2109,6 @@ constexpr bool keeps_to_its_reach(const Drawing& drawing) {
   return (drawing.rows[7] != "........") == (reach == Reach::descender);
 }
 
-constexpr bool same_rows(const std::string_view (&a)[8], const std::string_view (&b)[8]) {
-  for (std::size_t r = 0; r < 8; ++r) {
-    if (a[r] != b[r]) return false;
-  }
-  return true;
-}
-
 constexpr Glyph to_glyph(const std::string_view (&rows)[8]) {
   Glyph glyph{};
   for (std::size_t r = 0; r < 8; ++r) {
@@ -2150,12 +2143,22 @@ static_assert(
     "characters keep clear of the right column, and only descenders (which must) reach "
     "the bottom row; box drawing, shades, blocks and the integral halves may fill the cell");
 
+// The rows of a glyph as one number, so that glyphs compare in a single step.
+constexpr std::uint64_t packed(const Glyph& glyph) {
+  std::uint64_t rows = 0;
+  for (std::uint8_t row : glyph) rows = rows << 8 | row;
+  return rows;
+}
+
 // A screen is read back as text cell by cell, so no two codes may look alike.
 constexpr bool drawings_distinct() {
-  for (std::size_t i = 0; i < std::size(kDrawings); ++i) {
-    if (same_rows(kDrawings[i].rows, kPlaceholderRows)) return false;
-    for (std::size_t j = i + 1; j < std::size(kDrawings); ++j) {
-      if (same_rows(kDrawings[i].rows, kDrawings[j].rows)) return false;
+  std::array<std::uint64_t, std::size(kDrawings) + 1> glyphs{};
+  for (std::size_t i = 0; i < std::size(kDrawings); ++i)
+    glyphs[i] = packed(to_glyph(kDrawings[i].rows));
+  glyphs.back() = packed(to_glyph(kPlaceholderRows));
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
+      if (glyphs[i] == glyphs[j]) return false;
     }
   }
   return true;

@@ -83,8 +83,8 @@ TEST(FontTest, SpotChecks) {
   // Rows top first, the leftmost pixel the highest bit: '-' is one bar across the middle, 'I' a
   // stem two pixels wide between its serifs; the right column and bottom row stay clear.
   EXPECT_EQ(glyph_for('-'), (Glyph{0, 0, 0, 0b11111100, 0, 0, 0, 0}));
-  EXPECT_EQ(glyph_for('I'), (Glyph{0b01111000, 0b00110000, 0b00110000, 0b00110000, 0b00110000,
-                                   0b00110000, 0b01111000, 0}));
+  EXPECT_EQ(glyph_for('I'), (Glyph{0b11111100, 0b00110000, 0b00110000, 0b00110000, 0b00110000,
+                                   0b00110000, 0b11111100, 0}));
   // An accented small letter is the plain letter under its accent: e with a diaeresis.
   const Glyph& e = glyph_for('e');
   const Glyph& e_diaeresis = glyph_for(0x89);
