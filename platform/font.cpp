@@ -12,8 +12,9 @@ namespace {
 // vertical strokes are two pixels wide, horizontal ones a pixel high (a pixel is shown taller
 // than it is wide). Characters keep to the seven left columns and the seven top rows, so that the
 // blank right column and bottom row separate neighbouring characters; only descenders drop into
-// the bottom row. Small letters stand in rows 2 to 6, their accents above them in rows 0 and 1;
-// an accented capital is shorter than the plain one, to keep its accent inside the cell. Box
+// the bottom row. Small letters stand in rows 2 to 6, their accents above them in rows 0 and 1
+// (the tilde, which would run into the n below it, shortens ñ by a row); an accented capital is
+// shorter than the plain one, to keep its accent inside the cell. Box
 // drawing, shades and blocks reach the cell's edges instead, so that lines and areas join
 // across cells: a single line is columns 3-4 or row 3, a double line columns 1-2 and 5-6 or
 // rows 2 and 5.
@@ -57,11 +58,11 @@ constexpr Drawing kDrawings[] = {
             "...X....",
             "........"}},  // ♦ diamond
     {0x05, {"..XXX...",
+            ".XXXXX..",
             "..XXX...",
             "XX.X.XX.",
             "XXXXXXX.",
             "XX.X.XX.",
-            "...X....",
             "..XXX...",
             "........"}},  // ♣ club
     {0x06, {"...X....",
@@ -1178,11 +1179,11 @@ constexpr Drawing kDrawings[] = {
             "........"}},  // É latin capital letter e with acute
     {0x91, {"........",
             "........",
-            "XXX.XX..",
-            "..XX.XX.",
+            "XXXXXX..",
+            "...X.XX.",
             ".XXXXXX.",
-            "XX.XX...",
-            ".XX.XXX.",
+            "XX.X....",
+            ".XXXXXX.",
             "........"}},  // æ latin small letter ae
     {0x92, {".XXXXXX.",
             "XX.XX...",
