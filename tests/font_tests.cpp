@@ -137,6 +137,8 @@ const std::vector<GlyphGroup> kGroups = {
     {"accented letters", codes(0x80, 0x9A) + codes(0xA0, 0xA5)},
     {"currency, ordinals and marks", codes(0x9B, 0x9F) + codes(0xA6, 0xAF)},
     {"Greek and mathematics", codes(0xE0, 0xFE)},
+    {"box drawing", codes(0xB3, 0xDA)},
+    {"shades and blocks", codes(0xB0, 0xB2) + codes(0xDB, 0xDF)},
     {"pictures", codes(1, 31) + "\x7F"},
 };
 
