@@ -1,9 +1,9 @@
 // Keeps a served copy of the page working offline after the first visit, and moves it to a new
 // build whole, never file by file:
-// - A build's cache is filled at install from the network, past the browser's HTTP cache, and
-//   only with files whose hashes are the ones the build wrote into this worker. A file from
-//   another build (a copy still being replaced on the server, say) fails the install, and the
-//   build before stays as it was.
+// - A build's cache is filled at install only with files whose hashes are the ones the build
+//   wrote into this worker: a copy in the browser's HTTP cache that is not this build's is
+//   fetched again past it, and a file on the server from another build (a copy still being
+//   replaced, say) fails the install, so that the build before stays as it was.
 // - A page load runs one build from its first file to its last: the build of the index.html it
 //   got. Which build that was is kept under the load's client id, because a newer worker may
 //   take over while the page is still fetching its scripts.
@@ -38,15 +38,21 @@ function cached(request, version) {
   return caches.match(request, { cacheName: BUILD_PREFIX + version, ignoreSearch: true });
 }
 
+// A file of this build, from the HTTP cache when the copy there is this build's (as at the first
+// visit, when the page has just fetched it), else from the network past the HTTP cache.
+async function fetchFile(file, hash) {
+  for (const cache of ['default', 'reload']) {
+    const response = await fetch(new URL(file, self.location), { cache });
+    if (!response.ok) throw new Error(`${file}: HTTP ${response.status}`);
+    const bytes = await response.arrayBuffer();
+    if (await sha256(bytes) === hash) return { file, bytes, type: response.headers.get('Content-Type') };
+  }
+  throw new Error(`${file} on the server is not this build's`);
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
-    const files = await Promise.all(Object.entries(FILES).map(async ([file, hash]) => {
-      const response = await fetch(new URL(file, self.location), { cache: 'reload' });
-      if (!response.ok) throw new Error(`${file}: HTTP ${response.status}`);
-      const bytes = await response.arrayBuffer();
-      if (await sha256(bytes) !== hash) throw new Error(`${file} on the server is not this build's`);
-      return { file, bytes, type: response.headers.get('Content-Type') };
-    }));
+    const files = await Promise.all(Object.entries(FILES).map(([file, hash]) => fetchFile(file, hash)));
     // An install cut short earlier may have left part of this build's cache.
     await caches.delete(CACHE);
     try {
@@ -143,6 +149,17 @@ async function tidy() {
     }
   }
   for (const name of await caches.keys()) {
-    if (name.startsWith(BUILD_PREFIX) && !kept.has(name)) await caches.delete(name);
+    if ((name.startsWith(BUILD_PREFIX) && !kept.has(name)) || await earlierWorkersCache(name)) {
+      await caches.delete(name);
+    }
   }
+}
+
+// Workers before this one named their caches "kerbwise-" and a version, whatever their scope:
+// such a cache is this copy's if it holds nothing but files of this folder.
+async function earlierWorkersCache(name) {
+  if (!/^kerbwise-[0-9a-f]{16}$/.test(name)) return false;
+  const keys = await (await caches.open(name)).keys();
+  return keys.every((key) => key.url.startsWith(SCOPE) &&
+    /^(icons\/)?[^/]*$/.test(key.url.slice(SCOPE.length).split('?')[0]));
 }
