@@ -33,6 +33,10 @@ done
 cp "$build/web-wasm/hosts/web/kerbwise.js" "$site.new/"
 "$build/web-tools/kerbwise_icons" "$site.new/icons" 48 192 512
 release=$(sed -n 's/^project(kerbwise VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+if [ -z "$release" ]; then
+  echo "build_site: no project(kerbwise VERSION ...) in CMakeLists.txt" >&2
+  exit 1
+fi
 sed "s|@VERSION@|$release|" "$source_dir/web/README.txt" >"$site.new/README.txt"
 version=$(node "$source_dir/hosts/web/write_worker.mjs" "$site.new")
 

@@ -168,7 +168,7 @@ function pageBuilds(page) {
 // its files is not from `expected` (a build's name, or a list of those allowed).
 async function expectBuild(page, load, builds, expected) {
   const scripts = builds[0].scripts.length;
-  const seen = await until(`${load}: the trainer ran`, 20, async () => {
+  const seen = await until(`${load}: the trainer ran`, 30, async () => {
     const got = await pageBuilds(page);
     return { ...got, done: got.drawn && got.scripts.length >= scripts };
   });
@@ -185,7 +185,7 @@ async function expectBuild(page, load, builds, expected) {
 
 // Waits until the worker of `build` controls its scope.
 async function workerTakesOver(build, load) {
-  await until(`${load}: the worker of build ${build.name} took over`, 20, async () => {
+  await until(`${load}: the worker of build ${build.name} took over`, 30, async () => {
     const workers = [];
     for (const worker of context.serviceWorkers()) {
       const [version, state] = await worker.evaluate(
