@@ -14,10 +14,11 @@ test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb 
 # `make package`: dpkg-shlibdeps works out the package's dependencies.
 package_packages=(dpkg-dev)
 # The web page: Debian's Emscripten, whose optimiser needs Debian's acorn, and zip for the folder
-# to hand out; the browser test unpacks that zip and drives Debian's Chromium with Playwright
-# from npm (package-lock.json, installed by npm ci).
+# to hand out; the browser test unpacks that zip and drives Debian's Chromium, Firefox ESR and
+# WebKitGTK (its WebDriver and MiniBrowser, under Xvfb) with npm modules (package-lock.json,
+# installed by npm ci).
 web_packages=(emscripten node-acorn nodejs zip)
-browser_test_packages=(chromium unzip)
+browser_test_packages=(chromium firefox-esr webkit2gtk-driver unzip)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

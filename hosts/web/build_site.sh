@@ -3,21 +3,27 @@
 # kerbwise.js), the icons drawn by the program's own sign picture with the native icon tool,
 # and the page's static files, with the service worker's file list and version filled in; and
 # the same folder as BUILD/kerbwise-web-VERSION.zip, VERSION being the project's.
-#   hosts/web/build_site.sh BUILD [JOBS]
+#   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL]
+# ICONS_TOOL is a kerbwise_icons already built (the tests' build has one); without it a
+# native build of its own under BUILD/web-tools makes it.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$1
 jobs=${2:-6}
+icons=${3:-}
 site=$build/web
 
 # Debian's Emscripten runs its JavaScript optimiser with the first node on the PATH, which
 # finds Debian's acorn module only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-cmake -S "$source_dir" -B "$build/web-tools" -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF \
-  -DKERBWISE_WINDOW=OFF >/dev/null
-cmake --build "$build/web-tools" -j "$jobs" --target kerbwise_icons
+if [ -z "$icons" ]; then
+  cmake -S "$source_dir" -B "$build/web-tools" -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF \
+    -DKERBWISE_WINDOW=OFF >/dev/null
+  cmake --build "$build/web-tools" -j "$jobs" --target kerbwise_icons
+  icons=$build/web-tools/kerbwise_icons
+fi
 
 emcmake cmake -S "$source_dir" -B "$build/web-wasm" -DCMAKE_BUILD_TYPE=Release \
   -DKERBWISE_TESTS=OFF -DKERBWISE_WINDOW=OFF -DKERBWISE_WERROR=ON \
@@ -31,7 +37,7 @@ for file in "$source_dir"/web/*; do
   case "${file##*/}" in sw.js | README.txt) ;; *) cp -r "$file" "$site.new/" ;; esac
 done
 cp "$build/web-wasm/hosts/web/kerbwise.js" "$site.new/"
-"$build/web-tools/kerbwise_icons" "$site.new/icons" 48 192 512
+"$icons" "$site.new/icons" 48 192 512
 release=$(sed -n 's/^project(kerbwise VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 if [ -z "$release" ]; then
   echo "build_site: no project(kerbwise VERSION ...) in CMakeLists.txt" >&2

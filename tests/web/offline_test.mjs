@@ -3,11 +3,11 @@
 // file times, no Cache-Control, 304 to If-Modified-Since. The site is stamped into builds that
 // tell themselves apart: every script records its file and build when it runs, index.html
 // carries the build in a comment and style.css in a custom property.
-//   node offline_test.mjs deploy|two-copies SITE_DIR WORK_DIR
+//   node offline_test.mjs deploy|two_copies SITE_DIR WORK_DIR
 // deploy      two builds in turn in one folder, with old file times: no load ever runs a mix of
 //             them, the second load after the deploy runs the new build, and so does a load
 //             offline, also after a restart of the browser.
-// two-copies  two builds in two folders of one address: after a visit to both, both load
+// two_copies  two builds in two folders of one address: after a visit to both, both load
 //             offline.
 
 import { chromium } from 'playwright-core';
@@ -18,8 +18,8 @@ import path from 'node:path';
 import { writeWorker } from '../../hosts/web/write_worker.mjs';
 
 const [scenario, siteArgument, work] = process.argv.slice(2);
-if (!work || !['deploy', 'two-copies'].includes(scenario)) {
-  console.error('usage: node offline_test.mjs deploy|two-copies SITE_DIR WORK_DIR');
+if (!work || !['deploy', 'two_copies'].includes(scenario)) {
+  console.error('usage: node offline_test.mjs deploy|two_copies SITE_DIR WORK_DIR');
   process.exit(2);
 }
 const site = path.resolve(siteArgument);
