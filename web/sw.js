@@ -74,8 +74,10 @@ self.addEventListener('install', (event) => {
   })());
 });
 
+// A page of the first visit, loaded from the network before there was a worker, is taken over
+// too: it runs the build this worker has just cached, as it came from the server together.
 self.addEventListener('activate', (event) => {
-  event.waitUntil(tidy());
+  event.waitUntil(tidy().then(() => self.clients.claim()));
 });
 
 self.addEventListener('fetch', (event) => {
