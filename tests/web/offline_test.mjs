@@ -13,7 +13,6 @@
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
 import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 import { writeWorker } from '../../hosts/web/write_worker.mjs';
 
@@ -123,7 +122,9 @@ function serve(root) {
 
 // --- The browser ----------------------------------------------------------------------------
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kerbwise-offline-'));
+// In the run's own folder, which the next run clears: a run stopped by a signal leaves nothing
+// elsewhere (Playwright ends the browser on SIGINT, SIGTERM and SIGHUP).
+const profile = path.join(work, 'profile');
 let context = null;
 
 async function startBrowser() {
@@ -287,7 +288,6 @@ try {
   console.error(`offline_test ${scenario}: the server answered ${requests.join(', ')}`);
 } finally {
   if (context) await context.close().catch(() => {});
-  fs.rmSync(profile, { recursive: true, force: true });
 }
 for (const problem of problems) console.error(`offline_test ${scenario}: ${problem}`);
 if (failed) process.exit(1);
