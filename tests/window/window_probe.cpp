@@ -16,7 +16,11 @@
 //       Saves the window as it is as a PNG file.
 //   window_probe close WINDOW
 //       Asks the window to close, as a window manager's close button does.
+//   window_probe maps SECONDS --ready FILE
+//       Prints "mapped ID" for every window shown on the screen from now on, and "destroyed ID"
+//       for every one that goes, for SECONDS at most; FILE is created once it is watching.
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +43,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
+#include <poll.h>
 
 namespace {
 
@@ -303,7 +308,8 @@ int usage() {
                "usage: window_probe wait WINDOW SCREEN SECONDS [--sign N] [--name NAME] "
                "[--answer KEY] [--save DIR] [--ready FILE]\n"
                "       window_probe screenshot WINDOW FILE\n"
-               "       window_probe close WINDOW\n");
+               "       window_probe close WINDOW\n"
+               "       window_probe maps SECONDS --ready FILE\n");
   return 2;
 }
 
@@ -385,11 +391,41 @@ int close_window(const XConnection& x, Window window) {
   return x_errors == 0 ? 0 : 1;
 }
 
+int watch_maps(const XConnection& x, double seconds, const std::filesystem::path& ready_file) {
+  const Window root = DefaultRootWindow(x.get());
+  XSelectInput(x.get(), root, SubstructureNotifyMask);
+  XSync(x.get(), False);
+  std::fclose(std::fopen(ready_file.c_str(), "w"));
+  const Clock::time_point give_up = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(seconds));
+  while (Clock::now() < give_up) {
+    while (XPending(x.get()) > 0) {
+      XEvent event;
+      XNextEvent(x.get(), &event);
+      if (event.type == MapNotify && event.xmap.event == root) {
+        std::printf("mapped %lu\n", event.xmap.window);
+      } else if (event.type == DestroyNotify && event.xdestroywindow.event == root) {
+        std::printf("destroyed %lu\n", event.xdestroywindow.window);
+      }
+      std::fflush(stdout);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
+    pollfd connection{ConnectionNumber(x.get()), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(std::max<long>(0, left.count())));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view command = argv[1];
+  if (command == "maps") {
+    const std::optional<long> seconds = number(argv[2]);
+    if (!seconds || argc != 5 || std::string_view(argv[3]) != "--ready") return usage();
+    return watch_maps(XConnection(), static_cast<double>(*seconds), argv[4]);
+  }
   const std::optional<long> window = number(argv[2]);
   if (!window) return usage();
   const XConnection x;

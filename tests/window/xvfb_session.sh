@@ -24,6 +24,7 @@ work=
 xvfb_pid=
 program_pid=
 window=
+helper_pids=()
 
 log() { printf '%s\n' "$*" >&2; }
 
@@ -44,6 +45,10 @@ stop_program() {
 }
 cleanup() {
   stop_program
+  for pid in "${helper_pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -66,6 +71,18 @@ end_session() {
     log "$failures check(s) failed; files in $work"
     exit 1
   fi
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds, for
+# SECONDS at most; status 1 if it never did.
+wait_until() {
+  local seconds=$1
+  shift
+  for _ in $(seq 1 $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
 }
 
 # Keys and text typed into the focused window at a user's pace; a hung X server ends the wait.
