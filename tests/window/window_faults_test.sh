@@ -120,14 +120,16 @@ case $check in
       expect_screen huge title
       # Beyond what is drawn, then the largest that is drawn (an 8K screen), then back.
       for size in "32767 32767" "20000 15000" "16384 16384" "7680 4320"; do
+        # Returns once the program has taken the new size and drawn at it, if it does.
         # shellcheck disable=SC2086  # the two numbers are two words
-        timeout 10 xdotool windowsize "$window" $size
-        sleep 1
+        timeout $((screen_seconds + 10)) "$probe" resize "$window" $size "$screen_seconds"
+        resized=$?
         if ! kill -0 "$program_pid" 2>/dev/null; then
           fail "huge: the program ended at $size"
           expect_exit huge 0
           end_session
         fi
+        [ "$resized" -eq 0 ] || fail "huge: the program did not take the size $size"
         rss=$(resident_mib)
         log "huge: VmRSS $rss MiB at $size"
         [ "$rss" -le $((drawn_mib + slack_mib)) ] || fail "huge: $rss MiB resident at $size"

@@ -16,6 +16,12 @@
 //       Saves the window as it is as a PNG file.
 //   window_probe close WINDOW
 //       Asks the window to close, as a window manager's close button does.
+//   window_probe resize WINDOW WIDTH HEIGHT SECONDS
+//       Resizes the window, as a window manager does, and waits until the program has taken
+//       the change and drawn what it changed, SECONDS at most; exit status 1 if it did not.
+//       The program answers a window manager's ping when it reads its events, in order, and
+//       reads them again only once it has drawn: two pings answered one after the other show
+//       both.
 //   window_probe maps SECONDS --ready FILE
 //       Prints "mapped ID" for every window shown on the screen from now on, and "destroyed ID"
 //       for every one that goes, for SECONDS at most; FILE is created once it is watching.
@@ -309,6 +315,7 @@ int usage() {
                "[--answer KEY] [--save DIR] [--ready FILE]\n"
                "       window_probe screenshot WINDOW FILE\n"
                "       window_probe close WINDOW\n"
+               "       window_probe resize WINDOW WIDTH HEIGHT SECONDS\n"
                "       window_probe maps SECONDS --ready FILE\n");
   return 2;
 }
@@ -391,6 +398,56 @@ int close_window(const XConnection& x, Window window) {
   return x_errors == 0 ? 0 : 1;
 }
 
+// Sends the window manager's ping to `window` and waits for its answer until `give_up`.
+bool pinged(const XConnection& x, Window window, long serial, Clock::time_point give_up) {
+  const Atom protocols = XInternAtom(x.get(), "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(x.get(), "_NET_WM_PING", False);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = serial;  // stands for the time stamp, which comes back unchanged
+  event.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(x.get(), window, False, NoEventMask, &event);
+  XFlush(x.get());
+  for (;;) {
+    while (XPending(x.get()) > 0) {
+      XEvent answer;
+      XNextEvent(x.get(), &answer);
+      if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+          answer.xclient.data.l[0] == static_cast<long>(ping) &&
+          answer.xclient.data.l[1] == serial &&
+          answer.xclient.data.l[2] == static_cast<long>(window)) {
+        return true;
+      }
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd connection{ConnectionNumber(x.get()), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left.count()));
+  }
+}
+
+int resize(const XConnection& x, Window window, int width, int height, double seconds) {
+  const Clock::time_point give_up = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(seconds));
+  // The answers go to the root window, as to a window manager.
+  XSelectInput(x.get(), DefaultRootWindow(x.get()), SubstructureNotifyMask);
+  XResizeWindow(x.get(), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  for (const long serial : {1L, 2L}) {
+    if (!pinged(x, window, serial, give_up)) {
+      std::fprintf(stderr,
+                   "window_probe: the program did not answer ping %ld of 2 within %.0f s after "
+                   "the resize to %dx%d%s\n",
+                   serial, seconds, width, height, x_errors > 0 ? " (the window is gone)" : "");
+      return 1;
+    }
+  }
+  return x_errors == 0 ? 0 : 1;
+}
+
 int watch_maps(const XConnection& x, double seconds, const std::filesystem::path& ready_file) {
   const Window root = DefaultRootWindow(x.get());
   XSelectInput(x.get(), root, SubstructureNotifyMask);
@@ -431,6 +488,14 @@ int main(int argc, char** argv) {
   const XConnection x;
 
   if (command == "close" && argc == 3) return close_window(x, static_cast<Window>(*window));
+  if (command == "resize" && argc == 6) {
+    const std::optional<long> width = number(argv[3]);
+    const std::optional<long> height = number(argv[4]);
+    const std::optional<long> seconds = number(argv[5]);
+    if (!width || !height || !seconds || *width < 1 || *height < 1) return usage();
+    return resize(x, static_cast<Window>(*window), static_cast<int>(*width),
+                  static_cast<int>(*height), static_cast<double>(*seconds));
+  }
   if (command == "screenshot" && argc == 4) {
     const std::optional<Picture> picture = capture(x, static_cast<Window>(*window));
     return picture && write_png(argv[3], *picture) ? 0 : 1;
