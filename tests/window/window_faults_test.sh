@@ -42,10 +42,12 @@ case $check in
       kill -"$first" "$program_pid"
       sleep "0.0$(((round % 10) + 1))"
       kill -"$second" "$program_pid" 2>/dev/null
-      for _ in $(seq 1 100); do
-        kill -0 "$program_pid" 2>/dev/null || break
-        sleep 0.1
-      done
+      if ! wait_until "$exit_seconds" program_ended; then
+        bad=$((bad + 1))
+        log "round $round: still running $exit_seconds s after the signals"
+        stop_program
+        continue
+      fi
       wait "$program_pid"
       status=$?
       program_pid=

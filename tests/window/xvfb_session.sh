@@ -175,14 +175,12 @@ expect_screen() {
   fi
 }
 
+program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+
 # expect_exit NAME STATUS: waits for the program to end and checks its exit status.
 expect_exit() {
   local name=$1 wanted=$2
-  for _ in $(seq 1 $((exit_seconds * 10))); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$program_pid" 2>/dev/null; then
+  if ! wait_until "$exit_seconds" program_ended; then
     fail "$name: the program did not end within $exit_seconds s"
     stop_program
     return 1
