@@ -48,9 +48,8 @@ case $check in
         stop_program
         continue
       fi
-      wait "$program_pid"
-      status=$?
-      program_pid=
+      status=$(cat "$program_status")
+      stop_program
       [ "$status" -eq 0 ] || { bad=$((bad + 1)); log "round $round: status $status"; }
     done
     [ "$bad" -eq 0 ] || fail "signals: $bad of $rounds runs ended with a status other than 0"
@@ -126,7 +125,7 @@ case $check in
         # shellcheck disable=SC2086  # the two numbers are two words
         timeout $((screen_seconds + 10)) "$probe" resize "$window" $size "$screen_seconds"
         resized=$?
-        if ! kill -0 "$program_pid" 2>/dev/null; then
+        if program_ended; then
           fail "huge: the program ended at $size"
           expect_exit huge 0
           end_session
