@@ -4,10 +4,11 @@
 //
 //   window_probe wait WINDOW SCREEN SECONDS [--sign N] [--name NAME] [--answer KEY] [--save DIR]
 //                [--ready FILE]
-//       Polls the window until it shows SCREEN (title, instructions, typed, sign, answers or
-//       verdict), at most SECONDS; FILE is created once the expected pages are computed and
-//       polling starts, so that a screen shown only briefly is not missed. "sign" is any of the
-//       22 pictures and prints the index it matched; "typed" is the name prompt with NAME typed
+//       Polls the window until it shows SCREEN (title, instructions, typed, sign, review,
+//       answers or verdict), at most SECONDS; FILE is created once the expected pages are
+//       computed and polling starts, so that a screen shown only briefly is not missed. "sign"
+//       is any of the 22 pictures and prints the index it matched; "review" is any slide of a
+//       review, with or without its name; "typed" is the name prompt with NAME typed
 //       and not yet entered; "answers" and "verdict" are those of a test whose first sign is N,
 //       taken by the player NAME who answers KEY. Exit status 0 on a match; 1 on a timeout,
 //       with the last capture, its scaled-back page and the expected page saved as PNG files in
@@ -84,6 +85,34 @@ std::vector<ColourPage> sign_pages() {
   for (int sign = 1; sign <= kSignCount; ++sign) {
     draw_sign(screen, sign);
     pages.push_back({kPageWidth, kPageHeight, {screen.page(1).begin(), screen.page(1).end()}});
+  }
+  return pages;
+}
+
+// What a review holds on screen, slide by slide: each sign alone, then with its name under it.
+// A picture held for half a second or more is one of those; the review is played from the title
+// on the headless host and ends with its last slide.
+std::vector<ColourPage> review_pages() {
+  HeadlessHost host;
+  Trainer trainer(host);
+  std::size_t review_start = 0;
+  int idle = 0;
+  host.on_idle([&] {
+    if (idle++ > 0) throw ScriptExhausted("the review is over");
+    review_start = host.frames().size();
+    host.type("r");
+  });
+  try {
+    trainer.run();
+  } catch (const ScriptExhausted&) {
+  }
+  std::vector<ColourPage> pages;
+  const std::vector<Frame>& frames = host.frames();
+  for (std::size_t i = review_start; i + 1 < frames.size(); ++i) {
+    if (pages.size() == 2 * kSignCount) break;
+    if (frames[i + 1].time - frames[i].time >= std::chrono::milliseconds(500)) {
+      pages.push_back(page_of(frames[i]));
+    }
   }
   return pages;
 }
@@ -325,6 +354,13 @@ int wait_for(const XConnection& x, Window window, std::string_view screen, doubl
   std::vector<ColourPage> candidates;
   if (screen == "sign") {
     candidates = sign_pages();
+  } else if (screen == "review") {
+    candidates = review_pages();
+    if (candidates.size() != 2 * kSignCount) {
+      std::fprintf(stderr, "window_probe: the review held %zu pictures, not %d\n",
+                   candidates.size(), 2 * kSignCount);
+      return 2;
+    }
   } else if (screen == "title" || screen == "instructions" || screen == "typed") {
     const TestScreens screens = headless_test(12 * 3600.0, arguments.name, arguments.answer);
     candidates.push_back(screen == "title"          ? screens.title
