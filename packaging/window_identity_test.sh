@@ -22,12 +22,14 @@ shown() {
   local name=$1
   shift
   local maps=$work/$name.maps
-  "$probe" maps 120 --ready "$work/$name.ready" >"$maps" &
-  helper_pids+=($!)
+  run_watched "$work/$name.watch" "$probe" maps 120 --ready "$work/$name.ready" >"$maps"
+  local watcher=$watched_pid
+  helper_pids+=("$watcher_pid")
   wait_until 60 test -e "$work/$name.ready" || { fail "$name: window_probe did not start"; return 1; }
   start_program "$name" "$@" || return 1
   wait_until 30 grep -qx "mapped $window" "$maps" ||
     { fail "$name: window_probe never saw window $window shown: $(cat "$maps")"; return 1; }
+  [ -s "$work/$name.watch.status" ] || kill "$watcher"
   local mapped
   mapped=$(grep -c '^mapped' "$maps")
   [ "$mapped" -eq 1 ] || { fail "$name: $mapped windows were shown, not one: $(cat "$maps")"; return 1; }
