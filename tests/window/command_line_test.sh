@@ -75,6 +75,33 @@ status=$?
 [ "$status" -eq 1 ] || fail "bad-display: exit status $status, wanted 1"
 [ "$(lines "$work/bad-display.err")" -eq 1 ] || fail "bad-display: not one line: $(cat "$work/bad-display.err")"
 
+# A driver SDL does not have is named as such, with the ones it has; a Wayland display alone
+# that cannot be reached names each driver tried and why the others were not.
+# no_window NAME ENV...: runs kerbwise with only the given display variables; one line on stderr.
+no_window() {
+  local name=$1
+  shift
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR "$@" \
+    timeout 30 "$kerbwise" >"$work/$name.out" 2>"$work/$name.err" </dev/null)
+  local status=$?
+  [ "$status" -eq 1 ] || fail "$name: exit status $status, wanted 1"
+  [ "$(lines "$work/$name.err")" -eq 1 ] || fail "$name: not one line: $(cat "$work/$name.err")"
+}
+no_window unknown-driver SDL_VIDEODRIVER=nonsense
+no_window unknown-driver-with-display SDL_VIDEODRIVER=nonsense DISPLAY=:59999
+for name in unknown-driver unknown-driver-with-display; do
+  grep -q 'no video driver "nonsense".*: x11, wayland' "$work/$name.err" ||
+    fail "$name: does not say the driver is unknown and list the ones there are: $(cat "$work/$name.err")"
+done
+no_window wayland-only WAYLAND_DISPLAY=bogus
+grep -q 'tried x11 (DISPLAY is not set).*wayland .*XDG_RUNTIME_DIR is not set' "$work/wayland-only.err" ||
+  fail "wayland-only: does not name what was tried: $(cat "$work/wayland-only.err")"
+mkdir -p "$work/runtime"
+chmod 700 "$work/runtime"
+no_window wayland-unreachable WAYLAND_DISPLAY=bogus XDG_RUNTIME_DIR="$work/runtime"
+grep -q 'tried .*wayland (WAYLAND_DISPLAY=bogus cannot be reached)' "$work/wayland-unreachable.err" ||
+  fail "wayland-unreachable: does not name what was tried: $(cat "$work/wayland-unreachable.err")"
+
 # The export needs no display either.
 run export 0 --export-signs "$work/signs"
 [ -f "$work/signs/sign22.png" ] || fail "export: no sign22.png"
