@@ -26,6 +26,7 @@ lines() { wc -l <"$1" | tr -d ' '; }
 run help 0 --help
 grep -q -- '--export-signs DIR' "$work/help.out" || fail "help: no --export-signs in the help"
 grep -q -- '--gpu' "$work/help.out" || fail "help: no --gpu in the help"
+grep -q -- '--raw-pages' "$work/help.out" || fail "help: no --raw-pages in the help"
 [ -s "$work/help.err" ] && fail "help: wrote to stderr"
 
 run version 0 --version
@@ -43,7 +44,7 @@ done
 # Every usage error names the problem, shows the usage on stderr and exits with status 2.
 for bad in "--bogus" "-x" "extra" "--scale" "--scale 0" "--scale 9" "--scale two" "--scale 2x" \
   "--scale=" "--fullscreen=yes" "--gpu=yes" "--export-signs" "--export-signs --help" \
-  "--export-signs -" "--scale --fullscreen"; do
+  "--export-signs -" "--scale --fullscreen" "--raw-pages" "--raw-pages=yes"; do
   name=usage-$(printf '%s' "$bad" | tr -c 'a-z0-9' '_')
   # shellcheck disable=SC2086  # the cases are split into their words on purpose
   run "$name" 2 $bad
@@ -105,6 +106,11 @@ grep -q 'tried .*wayland (WAYLAND_DISPLAY=bogus cannot be reached)' "$work/wayla
 # The export needs no display either.
 run export 0 --export-signs "$work/signs"
 [ -f "$work/signs/sign22.png" ] || fail "export: no sign22.png"
+[[ $(file -b "$work/signs/sign22.png") == "PNG image data, 1600 x 1200, "* ]] ||
+  fail "export: sign22.png is $(file -b "$work/signs/sign22.png")"
+run export-raw 0 --raw-pages --export-signs "$work/raw"
+[[ $(file -b "$work/raw/sign22.png") == "PNG image data, 320 x 200, "* ]] ||
+  fail "export-raw: sign22.png is $(file -b "$work/raw/sign22.png")"
 
 # An export that cannot be completed leaves the directory as it was, whether it held an old set
 # or nothing, when a write fails part of the way through.
