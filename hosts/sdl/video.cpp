@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/message_text.h"
+
 namespace kerbwise {
 
 namespace {
@@ -96,9 +98,9 @@ void start_video() {
   if (!chosen.empty()) {  // the user's own choice of driver
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       if (!names_a_driver(chosen)) {
-        throw WindowUnavailable("cannot open a window: SDL_VIDEODRIVER=" + chosen +
-                                ", but this SDL has no video driver \"" + chosen +
-                                "\"; the ones that show a window: " + display_drivers());
+        throw WindowUnavailable("cannot open a window: SDL_VIDEODRIVER names no video driver " +
+                                quoted_for_message(chosen) +
+                                " of this SDL; the ones that show a window: " + display_drivers());
       }
       if (!is_display_driver(chosen)) return;  // refused below, by name
       no_display_reached(" with SDL_VIDEODRIVER=" + chosen + ": " +
