@@ -40,7 +40,9 @@ std::optional<std::string> make_set(const fs::path& dir, const ExportOptions& op
       return cannot_write(dir / file.name, *problem);
     }
   }
-  const std::string sheet = study_sheet();
+  const std::string sheet = options.picture_size == PictureSize::page
+                                ? study_sheet(kPageWidth, kPageHeight)
+                                : study_sheet(kScreenWidth, kScreenHeight);
   files.push_back(SetFile{"index.html", std::vector<std::uint8_t>(sheet.begin(), sheet.end())});
   return std::nullopt;
 }
