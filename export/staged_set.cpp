@@ -30,6 +30,10 @@ std::string reason(int error) {
   return std::system_category().message(error);
 }
 
+std::string cannot_write_into(const fs::path& dir, int error) {
+  return "cannot write into " + quoted_for_message(dir.string()) + ": " + reason(error);
+}
+
 // An open descriptor, closed when it goes.
 class Descriptor {
  public:
@@ -279,18 +283,15 @@ std::optional<std::string> commit(int dir_fd, const fs::path& dir, Staging& stag
     if (there && S_ISDIR(there->st_mode)) return cannot_write(dir / file.name, reason(EISDIR));
   }
   if (fsync(staging.new_files.get()) != 0 || fsync(staging.fd.get()) != 0) {
-    return cannot_write(dir / files.front().name, reason(errno));
+    return cannot_write_into(dir, errno);
   }
   // From here on a stopped run is finished by the next one.
-  if (mkdirat(staging.fd.get(), kOldFiles, 0700) != 0) {
-    return "cannot write into " + quoted_for_message(dir.string()) + ": " + reason(errno);
-  }
+  if (mkdirat(staging.fd.get(), kOldFiles, 0700) != 0) return cannot_write_into(dir, errno);
   staging.old_files = open_directory(staging.fd.get(), kOldFiles);
-  int error = staging.old_files ? fsync(staging.fd.get()) : -1;
-  if (error != 0) {
-    error = errno;
+  if (!staging.old_files || fsync(staging.fd.get()) != 0) {
+    const int error = errno;
     unlinkat(staging.fd.get(), kOldFiles, AT_REMOVEDIR);
-    return "cannot write into " + quoted_for_message(dir.string()) + ": " + reason(error);
+    return cannot_write_into(dir, error);
   }
   std::vector<std::string> placed;
   for (const SetFile& file : files) {
@@ -319,9 +320,7 @@ std::optional<std::string> write_staged(const fs::path& dir, std::span<const Set
     if (locked.held()) repair(dir_fd.get());
     made = make_staging(dir_fd.get());
   }
-  if (const int* error = std::get_if<int>(&made)) {
-    return "cannot write into " + quoted_for_message(dir.string()) + ": " + reason(*error);
-  }
+  if (const int* error = std::get_if<int>(&made)) return cannot_write_into(dir, *error);
   Staging& staging = std::get<Staging>(made);
 
   std::optional<std::string> problem;
