@@ -6,7 +6,10 @@
 #   print_sheet_test.sh KERBWISE SOURCE_DIR WORK_DIR
 set -uo pipefail
 
-kerbwise=$1 source_dir=$2 work=$3
+# shellcheck source-path=SCRIPTDIR source=../window/xvfb_session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../window/xvfb_session.sh"
+
+kerbwise=$1 source_dir=$2
 for tool in node pdfinfo pdftotext pdfimages pdftoppm; do
   command -v "$tool" >/dev/null || { echo "missing $tool: scripts/setup.sh test installs it" >&2; exit 1; }
 done
@@ -14,13 +17,7 @@ if [ ! -d "$source_dir/node_modules/playwright-core" ]; then
   echo "playwright-core is not installed; run scripts/setup.sh test (make test does)" >&2
   exit 1
 fi
-rm -rf "$work"
-mkdir -p "$work"
-failures=0
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
+begin_session "$3"
 
 "$kerbwise" --export-signs "$work/signs" || exit 1
 node "$source_dir/tests/sheet/print_sheet.mjs" "$work/signs" "$work" || fail "the sheet in the browser"
@@ -51,8 +48,5 @@ for format in A4 Letter; do
   pdftoppm -r 60 -png "$pdf" "$work/page-$format"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; files in $work" >&2
-  exit 1
-fi
-echo "study sheet checks passed; pages and screenshots in $work"
+end_session
+log "study sheet checks passed; pages and screenshots in $work"

@@ -7,19 +7,15 @@
 #   export_signals_test.sh KERBWISE WORK_DIR [ROUNDS]
 set -uo pipefail
 
+# shellcheck source-path=SCRIPTDIR source=xvfb_session.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
+
 kerbwise=$(realpath "$1")
-work=$2
 rounds=${3:-120}
-rm -rf "$work"
-mkdir -p "$work"
-failures=0
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
+begin_session "$2"
 
 dir=$work/signs
-names=(index.html $(seq -f 'sign%02g.png' 1 22))
+mapfile -t names < <(echo index.html; seq -f 'sign%02g.png' 1 22)
 "$kerbwise" --export-signs "$work/new" || { echo "the reference export failed" >&2; exit 1; }
 mkdir -p "$dir"
 
@@ -62,11 +58,12 @@ for round in $(seq 1 "$rounds"); do
   [ $((round % 8)) -eq 0 ] && signal=KILL
   # A background job of a script starts with SIGINT ignored; the export must see it.
   env --default-signal=INT,TERM,HUP "$kerbwise" --export-signs "$dir" 2>"$work/round.err" &
-  pid=$!
+  program_pid=$!  # ended by the session's clean-up should the script itself be stopped
   sleep "$(random_delay)"
-  kill -"$signal" "$pid" 2>/dev/null
-  wait "$pid"
+  kill -"$signal" "$program_pid" 2>/dev/null
+  wait "$program_pid"
   status=$?
+  program_pid=
   if [ "$signal" = KILL ]; then
     # What the killed run left, repaired by a run that then fails at its first write. Its
     # message goes through a pipe, which the size limit does not stop.
@@ -89,9 +86,6 @@ for round in $(seq 1 "$rounds"); do
   esac
 done
 
-printf 'seen: %s\n' "$(printf '%s\n' "${!seen[@]}" | sort | paste -sd, -)"
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; files in $work" >&2
-  exit 1
-fi
-echo "export signal checks passed ($rounds rounds)"
+log "seen: $(printf '%s\n' "${!seen[@]}" | sort | paste -sd, -)"
+end_session
+log "export signal checks passed ($rounds rounds)"
