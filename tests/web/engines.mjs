@@ -61,23 +61,10 @@ class Browser {
   }
 }
 
-// --- Chromium -------------------------------------------------------------------------------
-
-class ChromiumBrowser extends Browser {
-  async start(options) {
-    const { chromium } = await import('playwright-core');
-    const flags = ['--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-    this.context = await chromium.launchPersistentContext(options.profile, {
-      executablePath: '/usr/bin/chromium', headless: true, args: flags,
-      viewport: options.viewport, hasTouch: Boolean(options.touch), isMobile: Boolean(options.mobile),
-      deviceScaleFactor: options.deviceScaleFactor || 1,
-      javaScriptEnabled: options.javaScript !== false,
-      env: { ...process.env, ...options.env },
-    });
-    // Chromium cannot be started without WebAssembly: the page is given none.
-    if (options.webAssembly === false) await this.context.addInitScript(() => { delete window.WebAssembly; });
-    this.page = this.context.pages()[0] || await this.context.newPage();
+// Playwright's and puppeteer's pages report errors and requests, and load, run scripts and
+// take screenshots, alike.
+class PageBrowser extends Browser {
+  watch(options) {
     this.page.on('pageerror', (error) => this.found.push(`page error: ${error.message}`));
     this.page.on('console', (message) => {
       if (message.type() === 'error') this.found.push(`console: ${message.text().slice(0, 200)}`);
@@ -92,6 +79,31 @@ class ChromiumBrowser extends Browser {
 
   async evaluate(fn, ...args) {
     return this.page.evaluate(`(${fn})(...${JSON.stringify(args)})`);
+  }
+
+  async screenshot(file) {
+    await this.page.screenshot({ path: file });
+  }
+}
+
+// --- Chromium -------------------------------------------------------------------------------
+
+class ChromiumBrowser extends PageBrowser {
+  async start(options) {
+    const { chromium } = await import('playwright-core');
+    const flags = ['--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+    this.context = await chromium.launchPersistentContext(options.profile, {
+      executablePath: '/usr/bin/chromium', headless: true, args: flags,
+      viewport: options.viewport, hasTouch: Boolean(options.touch), isMobile: Boolean(options.mobile),
+      deviceScaleFactor: options.deviceScaleFactor || 1,
+      javaScriptEnabled: options.javaScript !== false,
+      env: { ...process.env, ...options.env },
+    });
+    // Chromium cannot be started without WebAssembly: the page is given none.
+    if (options.webAssembly === false) await this.context.addInitScript(() => { delete window.WebAssembly; });
+    this.page = this.context.pages()[0] || await this.context.newPage();
+    this.watch(options);
   }
 
   async press(key) {
@@ -127,10 +139,6 @@ class ChromiumBrowser extends Browser {
     await this.page.setViewportSize({ width, height });
   }
 
-  async screenshot(file) {
-    await this.page.screenshot({ path: file });
-  }
-
   async shutdown() {
     if (this.context) await this.context.close();
   }
@@ -138,7 +146,7 @@ class ChromiumBrowser extends Browser {
 
 // --- Firefox --------------------------------------------------------------------------------
 
-class FirefoxBrowser extends Browser {
+class FirefoxBrowser extends PageBrowser {
   async start(options) {
     const { default: puppeteer } = await import('puppeteer-core');
     const prefs = {};
@@ -155,20 +163,7 @@ class FirefoxBrowser extends Browser {
     this.page = (await this.browser.pages())[0] || await this.browser.newPage();
     this.scale = options.deviceScaleFactor || 1;
     if (options.viewport) await this.viewport(options.viewport.width, options.viewport.height);
-    this.page.on('pageerror', (error) => this.found.push(`page error: ${error.message}`));
-    this.page.on('console', (message) => {
-      if (message.type() === 'error') this.found.push(`console: ${message.text().slice(0, 200)}`);
-    });
-    this.page.on('request', (request) => this.watchRequest(request.url()));
-    this.touch = Boolean(options.touch);
-  }
-
-  async open(url) {
-    await this.page.goto(url, { waitUntil: 'domcontentloaded' });
-  }
-
-  async evaluate(fn, ...args) {
-    return this.page.evaluate(`(${fn})(...${JSON.stringify(args)})`);
+    this.watch(options);
   }
 
   async press(key) {
@@ -195,10 +190,6 @@ class FirefoxBrowser extends Browser {
 
   async viewport(width, height) {
     await this.page.setViewport({ width, height, deviceScaleFactor: this.scale });
-  }
-
-  async screenshot(file) {
-    await this.page.screenshot({ path: file });
   }
 
   async shutdown() {
@@ -362,16 +353,32 @@ class WebKitBrowser extends Browser {
     await this.driver.findElement(By.css(selector)).click();
   }
 
-  // The window is the viewport plus the browser's own bar; the bar's size is learnt from the
-  // first try. WebKit keeps the window at least as wide as it allows (447 CSS px here).
+  // The window is the viewport plus the browser's own bar, whose size is learnt on the way.
+  // The page sees a new size a moment after the window has it: each size is waited for. WebKit
+  // keeps a window at least as wide as it allows (447 CSS px here); a narrower one is refused,
+  // and then the size it keeps, once steady, is the answer.
   async viewport(width, height) {
     this.frame ||= { width: 0, height: 0 };
-    for (let attempt = 0; attempt < 3; attempt++) {
+    const giveUp = Date.now() + 10000;
+    let last = null;
+    for (;;) {
       await this.driver.manage().window().setRect({ width: width + this.frame.width, height: height + this.frame.height });
       const rect = await this.driver.manage().window().getRect();
       const [innerWidth, innerHeight] = await this.evaluate(() => [innerWidth, innerHeight]);
-      this.frame = { width: rect.width - innerWidth, height: rect.height - innerHeight };
-      if ((innerWidth === width || rect.width > width + this.frame.width) && innerHeight === height) return;
+      const steady = last && last.innerWidth === innerWidth && last.innerHeight === innerHeight &&
+        last.rect.width === rect.width && last.rect.height === rect.height;
+      last = { rect, innerWidth, innerHeight };
+      if (innerWidth === width && innerHeight === height) return;
+      if (steady) {
+        const frame = { width: rect.width - innerWidth, height: rect.height - innerHeight };
+        const refused = innerHeight === height && innerWidth > width;
+        if (refused) return;
+        this.frame = frame;
+      }
+      if (Date.now() > giveUp) {
+        throw new Error(`the viewport did not become ${width}x${height}: last ${JSON.stringify(last)}`);
+      }
+      await delay(15);
     }
   }
 

@@ -134,6 +134,19 @@ for (const { pid, command } of markedProcesses(testMarker + '-')) {
   } catch {}
 }
 
+// Stopped from outside (Ctrl+C, a time-out that asks first): end the browsers with the run.
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, () => {
+    for (const { pid } of markedProcesses()) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {}
+    }
+    console.error(prefix + `FAILED stopped by ${signal}`);
+    process.exit(1);
+  });
+}
+
 // --- The run --------------------------------------------------------------------------------
 
 const browsers = [];
