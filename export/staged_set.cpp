@@ -132,6 +132,7 @@ std::optional<struct stat> status_of(int dir_fd, const std::string& name) {
   return status;
 }
 
+// Ten letters or digits follow the prefix, as fresh_suffix() makes them.
 bool is_staging_name(std::string_view name) {
   if (!name.starts_with(kStagingPrefix) || name.size() != kStagingPrefix.size() + 10) {
     return false;
@@ -190,7 +191,7 @@ void remove_staging(int dir_fd, Staging& staging) {
   unlinkat(dir_fd, staging.name.c_str(), AT_REMOVEDIR);
 }
 
-// What a run that was stopped left in `name`, opened and locked when nothing else holds it and
+// What a killed run left in `name`, opened and locked when nothing else holds it and
 // it holds nothing a set would not: this owner's directory with at most new/ of plain files
 // and old/ of anything but directories.
 std::optional<Staging> abandoned(int dir_fd, const std::string& name) {
@@ -219,7 +220,7 @@ std::optional<Staging> abandoned(int dir_fd, const std::string& name) {
   return staging;
 }
 
-// Repairs what stopped runs left in `dir_fd`: a set that was committed is moved into place
+// Repairs what killed runs left in `dir_fd`: a set that was committed is moved into place
 // whole, one that was not is dropped. Called with the directory locked.
 void repair(int dir_fd) {
   for (const std::string& name : names_in(dir_fd).value_or(std::vector<std::string>{})) {

@@ -9,7 +9,7 @@
 //   new/   the new files, each complete and on disk before anything in DIR changes;
 //   old/   made when the files begin to move into place: from then on the set is committed.
 // Each file then moves from new/ to DIR, and the file it replaces is kept in old/ until all
-// are in place. A staging directory that nobody holds locked is what a stopped run left: one
+// are in place. A staging directory that nobody holds locked is what a killed run left: one
 // without old/ is simply removed, one with old/ has its remaining new files moved into place
 // first. Moving into place and that repair hold DIR locked, so sets written side by side take
 // turns there, and SIGINT, SIGTERM and SIGHUP are held back meanwhile.
@@ -28,7 +28,7 @@ namespace kerbwise {
 inline constexpr std::string_view kStagingPrefix = ".kerbwise-staging-";
 
 // Writes `files` into the existing directory `dir` as described above, after repairing or
-// removing what stopped runs left there. Returns nothing once every file is in place; else what
+// removing what killed runs left there. Returns nothing once every file is in place; else what
 // failed, or that it stopped as `stop` asked, after which `dir` holds what it held before.
 std::optional<std::string> write_staged(const std::filesystem::path& dir,
                                         std::span<const SetFile> files, const FileWriter& writer,
