@@ -25,12 +25,15 @@ cmake --build "$build/web-wasm" -j "$jobs" --target kerbwise_web
 
 rm -rf "$site.new"
 mkdir -p "$site.new/icons"
-cp "$source_dir"/web/{index.html,style.css,page.js,manifest.webmanifest} "$site.new/"
+# The page's scripts are every script in web/ but the worker, which is filled in below.
+mapfile -t page_scripts < <(cd "$source_dir/web" && ls -- *.js | grep -vx sw.js)
+cp "$source_dir"/web/{index.html,style.css,manifest.webmanifest} "${page_scripts[@]/#/$source_dir/web/}" \
+  "$site.new/"
 cp "$build/web-wasm/hosts/web/kerbwise.js" "$site.new/"
 "$build/web-tools/kerbwise_icons" "$site.new/icons" 48 192 512
 
 # The worker caches every other file of the site; its version changes with any of them.
-files=(./ index.html style.css page.js kerbwise.js manifest.webmanifest icons/kerbwise-48.png
+files=(./ index.html style.css "${page_scripts[@]}" kerbwise.js manifest.webmanifest icons/kerbwise-48.png
   icons/kerbwise-192.png icons/kerbwise-512.png)
 version=$(cd "$site.new" && cat "${files[@]:1}" | sha256sum | cut -c1-16)
 list=$(printf "'%s', " "${files[@]}")
