@@ -15,13 +15,19 @@ constexpr std::string_view kTwoSeconds = "mfp1p1";
 const KeyText kEsc(1, key::esc);
 
 using Effect = WaitHint::Effect;
-const WaitHint kNoKeys{};
-const WaitHint kMenuKeys{WaitHint::Kind::menu,
-                         {{"T", "Test"}, {"R", "Review"}, {"Q", "Quit", 0, Effect::ends_program}}};
-const WaitHint kLineKeys{WaitHint::Kind::line, {}};
-const WaitHint kReviewKeys{WaitHint::Kind::review, {{kEsc, "Esc", 0, Effect::throws_work_away}}};
-const WaitHint kTryAgainKeys{WaitHint::Kind::try_again,
-                             {{"Y", "Yes"}, {"N", "No", 0, Effect::ends_program}}};
+using Choice = WaitHint::Choice;
+constexpr char kEscText[] = {key::esc, '\0'};
+constexpr std::string_view kEscKey(kEscText, 1);
+constexpr Choice kMenuChoices[] = {
+    {"T", "Test"}, {"R", "Review"}, {"Q", "Quit", 0, Effect::ends_program}};
+constexpr Choice kEscChoice{kEscKey, "Esc", 0, Effect::throws_work_away};
+constexpr Choice kReviewChoices[] = {kEscChoice};
+constexpr Choice kTryAgainChoices[] = {{"Y", "Yes"}, {"N", "No", 0, Effect::ends_program}};
+constexpr WaitHint kNoKeys{};
+constexpr WaitHint kMenuKeys{WaitHint::Kind::menu, kMenuChoices};
+constexpr WaitHint kLineKeys{WaitHint::Kind::line, {}};
+constexpr WaitHint kReviewKeys{WaitHint::Kind::review, kReviewChoices};
+constexpr WaitHint kTryAgainKeys{WaitHint::Kind::try_again, kTryAgainChoices};
 
 bool is_either_case(std::string_view key_text, char upper) {
   return key_text.size() == 1 && (key_text[0] == upper || key_text[0] == upper - 'A' + 'a');
@@ -168,17 +174,16 @@ void Trainer::question_loop() {
 
 void Trainer::answer_list() {
   screen_.clear_screen();
-  WaitHint answers{WaitHint::Kind::answers, {}};
   for (int n = 1; n <= kSignCount; ++n) {
-    const std::string letter(1, answer_letter(n));
-    answers.choices.push_back({letter, letter, screen_.cursor().row});
+    const std::string_view letter(&sign_entry(n).answer_letter, 1);
+    answer_choices_[n - 1] = {letter, letter, screen_.cursor().row};
     screen_.print_text("          ", LineEnding::stay);
     screen_.print_text(letter, LineEnding::stay);
     screen_.print_text(") ", LineEnding::stay);
     screen_.print_text(state_.SignTable[n], LineEnding::new_line);
   }
-  answers.choices.push_back({kEsc, "Esc", 0, Effect::throws_work_away});
-  host_.hint_wait(answers);
+  answer_choices_.back() = kEscChoice;
+  host_.hint_wait({WaitHint::Kind::answers, answer_choices_});
   // Keys typed while the sign was drawn or shown are not answers.
   for (int i = 0; i < kDiscardedKeys; ++i) keyboard_.read_key();
   do {

@@ -219,9 +219,11 @@ TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOn) {
     return start == 1 ? Round::whole_review : Round::stay;
   });
   learner.misses_per_test = 1;
-  const WaitHint menu{Kind::menu,
-                      {{"T", "Test"}, {"R", "Review"}, {"Q", "Quit", 0, Effect::ends_program}}};
-  const WaitHint try_again{Kind::try_again, {{"Y", "Yes"}, {"N", "No", 0, Effect::ends_program}}};
+  const WaitHint::Choice menu_keys[] = {
+      {"T", "Test"}, {"R", "Review"}, {"Q", "Quit", 0, Effect::ends_program}};
+  const WaitHint::Choice try_again_keys[] = {{"Y", "Yes"}, {"N", "No", 0, Effect::ends_program}};
+  const WaitHint menu{Kind::menu, menu_keys};
+  const WaitHint try_again{Kind::try_again, try_again_keys};
   int answer_waits = 0;
   learner.on_screen = [&](Waiting screen, std::int64_t) {
     const WaitHint& hint = host.hint();
@@ -247,10 +249,11 @@ TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOn) {
           EXPECT_EQ(choice.label, choice.key);
           EXPECT_EQ(choice.effect, Effect::none);
           ASSERT_GE(choice.row, 1);
-          EXPECT_EQ(rows[choice.row - 1].substr(10, 2), choice.label + ")") << "row " << choice.row;
+          EXPECT_EQ(rows[choice.row - 1].substr(10, 2), std::string(choice.label) + ")")
+              << "row " << choice.row;
         }
         EXPECT_EQ(hint.choices.back(),
-                  (WaitHint::Choice{KeyText(1, key::esc), "Esc", 0, Effect::throws_work_away}));
+                  (WaitHint::Choice{"\x1b", "Esc", 0, Effect::throws_work_away}));
         break;
       }
       case Waiting::unknown:

@@ -1,7 +1,5 @@
-// The bridge between the page and the trainer (kerbwise.js, C++ in WebAssembly). The trainer
-// calls `Module.page` to show an image, to sleep until an event or the end of a pause, to beep,
-// to say what its wait acts on and to say it has ended. The page hands every key on as the
-// arguments of one call into the trainer, and then wakes it.
+// Between the page and the trainer (kerbwise.js): the trainer calls `Module.page`; the page
+// hands every key on as the arguments of one call into the trainer, then wakes it.
 'use strict';
 
 (function (kerbwise) {
@@ -34,23 +32,32 @@
       if (wakeUp) wakeUp();
     }
 
-    // A browser key event; the result's bit 0 asks to keep the key from the browser, bit 1 to
-    // switch full screen.
+    // Into the trainer's own memory, where it says (1024 bytes).
+    function texts(...strings) {
+      const at = Module._kerbwise_web_texts();
+      const size = 1024 / strings.length;
+      return strings.map((string, i) => {
+        Module.stringToUTF8(string, at + i * size, size);
+        return at + i * size;
+      });
+    }
+
+    // Result: bit 0 keeps the key from the browser, bit 1 switches full screen.
     function key(event, modifiers) {
       if (!running) return 0;
-      const result = Module.ccall('kerbwise_web_key', 'number', ['string', 'string', 'number'],
-        [event.key || '', event.code || '', modifiers]);
+      const [name, code] = texts(event.key || '', event.code || '');
+      const result = Module._kerbwise_web_key(name, code, modifiers);
       wake();
       return result;
     }
 
     function text(typed) {
       if (!running || !typed) return;
-      Module.ccall('kerbwise_web_text', null, ['string'], [typed.slice(0, 256)]);
+      Module._kerbwise_web_text(texts(typed.slice(0, 256))[0]);
       wake();
     }
 
-    // A key exactly as the keyboard sends it: a character code or, `extended`, a scan code.
+    // A character code or, `extended`, a PC scan code.
     function choose(code, extended) {
       if (!running) return;
       Module._kerbwise_web_screen_key(code, extended ? 1 : 0);

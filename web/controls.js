@@ -1,7 +1,5 @@
-// The on-screen keys: only those of the trainer's current wait, labelled as the screen names
-// them, with the keys that end or throw away work kept apart; the answer list's rows taken by
-// a tap; the text field that brings up a phone's own keyboard at the name prompt. A key acts
-// when it is pressed, once for each finger or pointer, so that overlapping touches all count.
+// The on-screen keys of the trainer's current wait (those that end or throw away work apart),
+// taps on the answer list, and the text field that brings up a phone's own keyboard.
 'use strict';
 
 (function (kerbwise) {
@@ -40,7 +38,6 @@
       while (element.firstChild) element.removeChild(element.firstChild);
     }
 
-    // The keys of the wait, arranged for the room that `placed` gives them.
     function render() {
       clear(keys);
       for (const element of [...bottom.querySelectorAll('.apart')]) element.remove();
@@ -77,7 +74,6 @@
       render();
     }
 
-    // `controls`: the panel's box and grid from the layout; `visible`: whether keys show.
     function place(controls, visible) {
       placed = controls;
       panel.style.left = controls.x + 'px';
@@ -105,7 +101,7 @@
       typeField.focus({ preventScroll: true });
     }
 
-    // A key of the wait: a choice is sent, one that ends the program only when pressed again.
+    // A key that ends the program acts only when pressed again.
     function press(element) {
       if (element.dataset.action === 'type') {
         focusField();
@@ -125,25 +121,23 @@
       bridge.choose(choice.code, choice.extended);
     }
 
-    // Pressed, not clicked: a click comes only once the finger lifts, and overlapping touches
-    // lose their clicks. Keeping the default away also keeps the focus where it is.
+    // On press, not click: overlapping touches lose their clicks. No default: the focus stays.
     panel.addEventListener('pointerdown', (event) => {
       const element = event.target.closest('button.key');
       if (!element || (event.pointerType === 'mouse' && event.button !== 0)) return;
       event.preventDefault();
-      // The Type button opens the keyboard when the finger lifts, which browsers count as
-      // the user's own gesture.
+      // Type focuses at the click: browsers count a lifted finger as the user's gesture.
       if (element.dataset.action !== 'type') press(element);
     });
     panel.addEventListener('click', (event) => {
       const element = event.target.closest('button.key');
       if (!element) return;
-      // From a screen reader or the keyboard (no pointer went down), or the Type button.
+      // detail 0: from a screen reader, no pointer went down.
       if (event.detail === 0 || element.dataset.action === 'type') press(element);
     });
 
-    // On the screen: at the answer list a row answers with its letter; at the name prompt a
-    // tap brings up the device's keyboard and keeps it up, as no focus moves on the way.
+    // A row of the answer list answers with its letter; at the name prompt a tap brings up
+    // the device's keyboard and keeps it up, as no focus moves on the way.
     let fieldTap = false;
     canvas.addEventListener('pointerdown', (event) => {
       if (!bridge.running()) return;
@@ -164,8 +158,7 @@
       fieldTap = false;
     });
 
-    // What a phone's own keyboard types into the text field; the field itself stays empty,
-    // and takes nothing outside the name prompt.
+    // A phone's own keyboard; the field stays empty and takes nothing but the name.
     typeField.addEventListener('beforeinput', (event) => {
       if (event.inputType === 'insertCompositionText') return;  // its result comes at the end
       event.preventDefault();

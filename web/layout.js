@@ -1,15 +1,12 @@
-// Where the screen and the on-screen keys go in the room the browser gives the page: the
-// screen first, as large as the keys leave it, under them when the room is upright and beside
-// them when it is sideways. Plain arithmetic in CSS pixels, so that the same room always gets
-// the same layout.
+// Where the screen and the keys go, in CSS pixels: the screen as large as the keys leave it,
+// the keys under it in an upright room and beside it in a sideways one.
 'use strict';
 
 (function (kerbwise) {
   const LETTERS = 22;  // the answer letters, the widest set of keys any wait shows
 
-  // A room of `width` × `height`; `keys`: whether the on-screen keys are shown; `tools`: how
-  // many of the page's own buttons (help, full screen, keys) stand beside the apart keys.
-  // Room is kept for the answer letters whatever the wait, so the screen never jumps.
+  // `tools`: how many of the page's own buttons there are. Room is kept for the answer
+  // letters whatever the wait, so the screen never jumps.
   function planLayout(width, height, keys, tools) {
     const small = Math.min(width, height) < 600;
     const margin = Math.min(width, height) < 480 ? 4 : 12;
@@ -47,8 +44,7 @@
       screen.x = (width - screen.width) / 2;
       screen.y = margin + (controls.y - margin - margin - screen.height) / 2;
     } else {
-      // The fewest columns whose height fits give the screen the most width; more columns
-      // are taken while the screen is held by the height alone.
+      // The fewest columns that fit the height, more while the height alone holds the screen.
       const least = keys ? 2 : 1;
       let columns = least;
       while (columns < LETTERS && panel(columns).height > height - 2 * margin) columns += 1;
@@ -68,8 +64,7 @@
     return { screen: screen, controls: controls, sideways: width > height };
   }
 
-  // Rows of nearly equal length for `count` keys in at most `columns` a row: never one alone
-  // under a full row.
+  // Rows of nearly equal length: never one key alone under a full row.
   function balancedRows(count, columns) {
     const rows = Math.ceil(count / columns);
     const sizes = [];

@@ -1,10 +1,7 @@
-// The trainer's screen on the page's canvas. The canvas holds the image at a whole multiple of
-// its own pixels and the browser scales it to the screen's box:
-// - where a whole multiple of the exact 4:3 size fits the box in device pixels (1600×1200 for
-//   a 320×200 page, every page pixel a 5×6 block), the canvas is the image itself, shown
-//   without smoothing at exactly that multiple: crisp, and nothing drawn but the image;
-// - below that, the canvas is the image enlarged by whole numbers without smoothing, and the
-//   browser scales it smoothly to the box: pixels stay evenly sized, only their edges blend.
+// The trainer's screen on the canvas, which the browser scales to the screen's box. Where a
+// whole multiple of the exact 4:3 size fits in device pixels (1600×1200 for a 320×200 page,
+// each pixel a 5×6 block), the canvas is the image, shown unsmoothed at that multiple. Below
+// that it is the image enlarged by whole numbers, scaled smoothly: pixels stay even in size.
 'use strict';
 
 (function (kerbwise) {

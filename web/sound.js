@@ -1,7 +1,6 @@
-// The beep. The browser allows sound only after the user has pressed or touched something;
-// before that the beep is silence. The sound system is made at the first beep, in a task of
-// its own, so that no key waits for it; it is suspended when quiet, so it costs nothing while
-// the trainer waits. A new beep replaces the one sounding, as a PC's speaker would.
+// The beep: silence until the user has pressed or touched something, as browsers require.
+// The sound system is made at the first beep, in a task of its own, so no key waits for it,
+// and suspended when quiet. A new beep replaces the one sounding, as a PC speaker's would.
 'use strict';
 
 (function (kerbwise) {

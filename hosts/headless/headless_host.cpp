@@ -78,6 +78,11 @@ std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> d
   return std::nullopt;
 }
 
+void HeadlessHost::hint_wait(const WaitHint& hint) {
+  hint_choices_.assign(hint.choices.begin(), hint.choices.end());
+  hint_ = {hint.kind, hint_choices_};
+}
+
 double HeadlessHost::seconds_since_midnight() const {
   const double seconds = time_of_day_at_start_ + std::chrono::duration<double>(now_).count();
   return std::fmod(seconds, 24 * 3600.0);

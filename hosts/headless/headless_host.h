@@ -93,7 +93,7 @@ class HeadlessHost final : public Host {
   HostTime now() const override { return now_; }
   double seconds_since_midnight() const override;
   void beep() override { ++beeps_; }
-  void hint_wait(const WaitHint& hint) override { hint_ = hint; }
+  void hint_wait(const WaitHint& hint) override;
 
  private:
   // When the front event becomes due in this wait, if it does.
@@ -110,7 +110,8 @@ class HeadlessHost final : public Host {
   double time_of_day_at_start_ = 12 * 3600.0;
   std::function<void()> on_idle_;
   int beeps_ = 0;
-  WaitHint hint_;
+  std::vector<WaitHint::Choice> hint_choices_;
+  WaitHint hint_;  // its choices are `hint_choices_`
   std::vector<HintedWait> hinted_waits_;
   std::int64_t wait_calls_ = 0;
 };

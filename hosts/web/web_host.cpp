@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -44,9 +45,9 @@ EM_JS(void, kerbwise_web_hint_begin, (int kind), {
   Module.page.hintBegin(kind);
 });
 
-EM_JS(void, kerbwise_web_hint_choice, (int code, int extended, const char* label, int row,
-                                       int effect), {
-  Module.page.hintChoice(code, extended !== 0, UTF8ToString(label), row, effect);
+EM_JS(void, kerbwise_web_hint_choice, (int code, int extended, const char* label,
+                                       int label_size, int row, int effect), {
+  Module.page.hintChoice(code, extended !== 0, UTF8ToString(label, label_size), row, effect);
 });
 
 EM_JS(void, kerbwise_web_hint_end, (), {
@@ -103,7 +104,8 @@ void WebHost::hint_wait(const WaitHint& hint) {
   for (const WaitHint::Choice& choice : hint.choices) {
     const bool extended = choice.key.size() == 2 && choice.key[0] == '\0';
     const int code = static_cast<unsigned char>(choice.key[extended ? 1 : 0]);
-    kerbwise_web_hint_choice(code, extended ? 1 : 0, choice.label.c_str(), choice.row,
+    kerbwise_web_hint_choice(code, extended ? 1 : 0, choice.label.data(),
+                             static_cast<int>(choice.label.size()), choice.row,
                              static_cast<int>(choice.effect));
   }
   kerbwise_web_hint_end();
@@ -126,6 +128,19 @@ constexpr int kPreventDefault = 1;
 constexpr int kToggleFullscreen = 2;
 
 }  // namespace
+
+namespace {
+
+// Where the page writes the texts it passes to the calls below: a key's name and code, or a
+// typed text, each cut to fit. Key names and codes are short; a longer one is no key of the
+// trainer's, and cut short it still names none.
+std::array<char, 1024> page_texts{};
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* kerbwise_web_texts() {
+  return page_texts.data();
+}
 
 // The page's key handler, with KeyboardEvent.key, KeyboardEvent.code (both UTF-8) and the
 // modifier bits of browser_modifier: queues the key text for the trainer and tells the page
