@@ -68,11 +68,22 @@
       if (ends.length > 0) ends[ends.length - 1].classList.add('last');
     }
 
+    // Keys never change under a finger: a new wait's keys come once every finger has lifted,
+    // so that a second finger still presses what it landed on.
+    const down = new Set();
+    let stale = false;
     function show(newHint) {
       hint = newHint;
       if (hint.kind !== 'line' && document.activeElement === typeField) typeField.blur();
+      if (down.size > 0) stale = true; else render();
+    }
+    function lifted(event) {
+      if (!down.delete(event.pointerId) || down.size > 0 || !stale) return;
+      stale = false;
       render();
     }
+    window.addEventListener('pointerup', lifted, true);
+    window.addEventListener('pointercancel', lifted, true);
 
     function place(controls, visible) {
       placed = controls;
@@ -126,6 +137,7 @@
       const element = event.target.closest('button.key');
       if (!element || (event.pointerType === 'mouse' && event.button !== 0)) return;
       event.preventDefault();
+      down.add(event.pointerId);
       // Type focuses at the click: browsers count a lifted finger as the user's gesture.
       if (element.dataset.action !== 'type') press(element);
     });

@@ -52,6 +52,7 @@ struct HintedWait {
   HostTime time{};
   bool timed = false;  // a pause: it ends by its deadline
   WaitHint::Kind kind = WaitHint::Kind::none;
+  std::size_t frames = 0;  // frames presented before it: it waits on the last of them
 };
 
 // Thrown when the program blocks for a key and the script has nothing left to give, or when

@@ -3,7 +3,9 @@
 //
 //   web_probe PLAN FROM TO OUT.json
 //       Plays PLAN ("test": a whole test with misses and one answer by touch, Y, a review
-//       stopped with Esc, F2; "review": the review stopped with Esc, then F2) once for every
+//       stopped with Esc, F2; "review": the review stopped with Esc, then F2; "touches": T and R
+//       touched at once, so that the R is typed at the name prompt, Enter, Esc at the first
+//       answer list, F2) once for every
 //       time of day from FROM to TO, in hundredths of a second since midnight: the clock seeds
 //       the random order, and the browser test only knows roughly when the page started. Writes
 //       the pages that stay on screen (each drawn once, as colour numbers in base64), and for
@@ -36,7 +38,8 @@ constexpr int kMisses = 2;         // the first two questions are answered wrong
 constexpr int kTouchQuestion = 3;  // and the third by a tap on its on-screen letter
 
 // What the browser test does at a step: `how` is "press" (a key by its Playwright name),
-// "type" (characters) or "tap" (the on-screen key of that label).
+// "type" (characters), "tap" (the on-screen key of that label) or "touches" (the on-screen
+// keys of these labels, touched at once).
 struct Action {
   std::string how;
   std::string what;
@@ -50,15 +53,34 @@ struct Delivery {
 struct Step {
   std::size_t page = 0;
   std::string label;
+  std::string wait;  // what the wait on this page acts on, as the trainer told its host
   std::vector<Action> actions;
 };
+
+std::string wait_name(WaitHint::Kind kind) {
+  switch (kind) {
+    case WaitHint::Kind::none:
+      return "none";
+    case WaitHint::Kind::menu:
+      return "menu";
+    case WaitHint::Kind::line:
+      return "line";
+    case WaitHint::Kind::answers:
+      return "answers";
+    case WaitHint::Kind::review:
+      return "review";
+    case WaitHint::Kind::try_again:
+      return "try-again";
+  }
+  return "none";
+}
 
 struct Session {
   std::vector<int> signs;  // in the order the test asked them
   std::vector<Step> steps;
 };
 
-enum class Plan { test, review };
+enum class Plan { test, review, touches };
 
 // The text a person would read first on a page, or the sign it shows.
 std::string label_of(const Frame& frame) {
@@ -130,7 +152,9 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
     switch (testing::waiting_by_state(trainer)) {
       case testing::Waiting::menu:
         ++menus;
-        if (plan == Plan::test && menus == 1) {
+        if (plan == Plan::touches && menus == 1) {
+          act({"touches", "Test Review"}, {"T", "R"});
+        } else if (plan == Plan::test && menus == 1) {
           act({"press", "t"}, {"t"});
         } else if ((plan == Plan::test && menus == 2) || (plan == Plan::review && menus == 1)) {
           review_stopped_in_second_slide();
@@ -139,7 +163,7 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
         }
         break;
       case testing::Waiting::name_prompt:
-        act({"type", std::string(kName)}, testing::keys(kName));
+        if (plan != Plan::touches) act({"type", std::string(kName)}, testing::keys(kName));
         act({"press", "Enter"}, {KeyText(1, key::enter)});
         break;
       case testing::Waiting::try_again:
@@ -149,7 +173,9 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
         const int question = state.right_count + state.miss_count + 1;
         const int sign = state.current_sign;
         session.signs.push_back(sign);
-        if (question <= kMisses) {
+        if (plan == Plan::touches) {
+          act({"press", "Escape"}, {KeyText(1, key::esc)});
+        } else if (question <= kMisses) {
           const char wrong = static_cast<char>(answer_letter(sign % kSignCount + 1) - 'A' + 'a');
           act({"press", std::string(1, wrong)}, {KeyText(1, wrong)});
         } else if (question == kTouchQuestion) {
@@ -181,6 +207,14 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
   waited.back() = true;
   for (const Delivery& delivery : deliveries) waited[delivery.frame] = true;
 
+  // The hint of the last wait on a page.
+  const auto wait_on = [&](std::size_t frame) {
+    WaitHint::Kind kind = WaitHint::Kind::none;
+    for (const HintedWait& wait : host.hinted_waits()) {
+      if (wait.frames == frame + 1) kind = wait.kind;
+    }
+    return wait_name(kind);
+  };
   std::map<std::size_t, std::vector<Action>> actions_at;
   for (Delivery& delivery : deliveries) {
     actions_at[delivery.frame].push_back(std::move(delivery.action));
@@ -194,7 +228,7 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
                                           actions.end());
       continue;
     }
-    session.steps.push_back({page, pool.label(page), std::move(actions)});
+    session.steps.push_back({page, pool.label(page), wait_on(i), std::move(actions)});
   }
   return session;
 }
@@ -225,7 +259,7 @@ std::string quoted(std::string_view text) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: web_probe test|review FROM TO OUT.json\n");
+  std::fprintf(stderr, "usage: web_probe test|review|touches FROM TO OUT.json\n");
   return 2;
 }
 
@@ -234,8 +268,11 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc != 5) return usage();
   const std::string_view plan_name = argv[1];
-  if (plan_name != "test" && plan_name != "review") return usage();
-  const Plan plan = plan_name == "test" ? Plan::test : Plan::review;
+  const std::map<std::string_view, Plan> plans = {
+      {"test", Plan::test}, {"review", Plan::review}, {"touches", Plan::touches}};
+  const auto named = plans.find(plan_name);
+  if (named == plans.end()) return usage();
+  const Plan plan = named->second;
   const long from = std::strtol(argv[2], nullptr, 10);
   const long to = std::strtol(argv[3], nullptr, 10);
   constexpr long kDay = 24L * 3600 * 100;
@@ -275,7 +312,8 @@ int main(int argc, char** argv) {
     for (std::size_t s = 0; s < session.steps.size(); ++s) {
       const Step& step = session.steps[s];
       out << (s ? ",\n  " : "\n  ") << "{\"page\": " << step.page
-          << ", \"label\": " << quoted(step.label) << ", \"actions\": [";
+          << ", \"label\": " << quoted(step.label) << ", \"wait\": " << quoted(step.wait)
+          << ", \"actions\": [";
       for (std::size_t a = 0; a < step.actions.size(); ++a) {
         out << (a ? ", " : "") << "{\"how\": " << quoted(step.actions[a].how)
             << ", \"what\": " << quoted(step.actions[a].what) << "}";

@@ -12,6 +12,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { decodePng, phone, twoTouches } from './phone_scenarios.mjs';
 
 const [siteArgument, probe, work] = process.argv.slice(2);
 const siteDir = siteArgument && path.resolve(siteArgument);
@@ -413,12 +414,33 @@ async function measured() {
   await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
   await waitForPage(page, expected, [steps[1].page], 'measured title after full screen');
 
-  // Where 1600x1200 device pixels fit, every page pixel is a 5x6 block.
+  // Where 1600x1200 device pixels fit, the canvas is the page itself and the browser shows
+  // every page pixel as a 5x6 block: the screenshot holds exactly those blocks.
   await page.setViewportSize({ width: 1700, height: 1300 });
   await waitForPage(page, expected, [steps[1].page], 'measured title at 1700x1300');
-  const size = await page.evaluate(() => [document.getElementById('screen').width,
-    document.getElementById('screen').height]);
-  if (size[0] !== 1600 || size[1] !== 1200) throw new Failure(`at 1700x1300 the canvas is ${size}, not 1600x1200`);
+  const exact = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    return { size: [canvas.width, canvas.height], box: [box.left, box.top, box.width, box.height] };
+  });
+  if (exact.size.join('x') !== '320x200' || exact.box[2] !== 1600 || exact.box[3] !== 1200) {
+    throw new Failure(`at 1700x1300 the canvas is ${exact.size.join('x')} shown at ` +
+      `${exact.box[2]}x${exact.box[3]}, not 320x200 at 1600x1200`);
+  }
+  const shot = path.join(work, 'exact-1600x1200.png');
+  await page.screenshot({ path: shot });
+  const { width: shotWidth, rgba } = decodePng(shot);
+  const title = expected.pages[steps[1].page];
+  let wrong = 0;
+  for (let y = 0; y < 1200; y++) {
+    for (let x = 0; x < 1600; x++) {
+      const at = ((exact.box[1] + y) * shotWidth + exact.box[0] + x) * 4;
+      const rgb = expected.palette[title.bytes[Math.floor(y / 6) * 320 + Math.floor(x / 5)]];
+      wrong += rgba[at] !== rgb[0] || rgba[at + 1] !== rgb[1] || rgba[at + 2] !== rgb[2];
+    }
+  }
+  if (wrong > 0) throw new Failure(`at 1600x1200, ${wrong} device pixels are not their page pixel's colour`);
+  log('measured: at 1700x1300 every page pixel is an exact 5x6 block on screen');
 
   // Offline, a reload is served by the worker from its cache.
   await page.setViewportSize({ width: 1280, height: 800 });
@@ -428,60 +450,6 @@ async function measured() {
   const again = expectations('review', from2, hundredthsNow() + 10);
   await waitForPage(page, again, [again.candidates[0].steps[1].page], 'offline reload');
   log('measured: offline, a reload still showed the title screen');
-  await context.close();
-}
-
-// A phone, held in the hand: every key by a tap on the on-screen keys, the name typed with the
-// device's own keyboard into the page's text field (with a character the trainer cannot show,
-// which beeps), three questions of a test. Screenshots of
-// the title and the answer list for a person to look at.
-async function phone() {
-  const context = await launch({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
-    isMobile: true, hasTouch: true });
-  const page = context.pages()[0] || await context.newPage();
-  watchPage(page, 'phone');
-  await page.addInitScript(() => {
-    window.tonesStarted = 0;
-    const start = OscillatorNode.prototype.start;
-    OscillatorNode.prototype.start = function (...args) {
-      window.tonesStarted += 1;
-      return start.apply(this, args);
-    };
-  });
-  const from = hundredthsNow() - 10;
-  await page.goto(origin + '/', { waitUntil: 'domcontentloaded' });
-  const expected = expectations('test', from, hundredthsNow() + 10);
-  const tap = (selector) => page.locator('#keys ' + selector).first().tap();
-  const tones = () => page.evaluate(() => window.tonesStarted);
-  const byTouch = async (_page, action) => {
-    if (action.how === 'type') {
-      // The euro sign is no character of the 8-bit set: it is dropped with a beep, which
-      // sounds now that the page has been touched.
-      await tap('button[data-type-field]');
-      const before = await tones();
-      await page.keyboard.insertText(action.what.slice(0, 1) + '\u20AC' + action.what.slice(1));
-      await page.waitForFunction((count) => window.tonesStarted > count, before, { timeout: 5000 });
-    } else if (action.what === 'Enter') {
-      await tap('button[data-code="13"]');
-    } else {
-      await tap(`button[data-key="${action.what.toUpperCase()}"]`);
-    }
-  };
-  let answerLists = 0;
-  await play(page, expected, 'phone', async (step, _page, index) => {
-    if (index === 1) await page.screenshot({ path: path.join(work, 'touch-layout-title.png') });
-    if (!step.label.startsWith('A) ')) return;
-    answerLists += 1;
-    if (answerLists === 1) await page.screenshot({ path: path.join(work, 'touch-layout-answers.png') });
-    if (answerLists === 2) {
-      // On its side the keys move beside the screen, and the screen follows.
-      await page.setViewportSize({ width: 844, height: 390 });
-      await waitForPage(page, expected, [step.page], 'phone on its side');
-      await page.screenshot({ path: path.join(work, 'touch-layout-landscape.png') });
-      await page.setViewportSize({ width: 390, height: 844 });
-      await waitForPage(page, expected, [step.page], 'phone upright again');
-    }
-  }, { steps: 12, perform: byTouch });
   await context.close();
 }
 
@@ -517,7 +485,11 @@ async function badConditions() {
   log('bad conditions: no module, no WebAssembly and no scripts each get their sentence');
 }
 
-const runs = { servedTest, fromDisk, measured, phone, badConditions };
+// What the scenarios in other files use.
+const helpers = { launch, expectations, play, perform, watchPage, hundredthsNow, log, Failure,
+  get origin() { return origin; }, work };
+const runs = { servedTest, fromDisk, measured, phone: () => phone(helpers),
+  twoTouches: () => twoTouches(helpers), badConditions };
 const only = process.env.KERBWISE_WEB_RUNS ? process.env.KERBWISE_WEB_RUNS.split(',') : Object.keys(runs);
 try {
   for (const name of only) {
