@@ -1,7 +1,8 @@
 // The trainer's screen on the canvas, which the browser scales to the screen's box. Where a
-// whole multiple of the exact 4:3 size fits in device pixels (1600×1200 for a 320×200 page,
-// each pixel a 5×6 block), the canvas is the image, shown unsmoothed at that multiple. Below
-// that it is the image enlarged by whole numbers, scaled smoothly: pixels stay even in size.
+// whole multiple of the exact 4:3 size nearly fills the box in device pixels (1600×1200 for a
+// 320×200 page, each pixel a 5×6 block), the canvas is the image, shown unsmoothed at that
+// multiple. Else it is the image enlarged by whole numbers, scaled smoothly to fill the box:
+// pixels stay even in size.
 'use strict';
 
 (function (kerbwise) {
@@ -29,16 +30,18 @@
       const whole = Math.min(Math.floor(roomWidth / exactWidth), Math.floor(roomHeight / exactHeight));
       let shownWidth;
       let shownHeight;
-      let exact = whole >= 1;
-      if (exact) {
-        shownWidth = exactWidth * whole;
-        shownHeight = exactHeight * whole;
-      } else if (roomWidth * 3 > roomHeight * 4) {
+      if (roomWidth * 3 > roomHeight * 4) {
         shownHeight = roomHeight;
         shownWidth = Math.round(roomHeight * 4 / 3);
       } else {
         shownWidth = roomWidth;
         shownHeight = Math.round(roomWidth * 3 / 4);
+      }
+      // The exact multiple only where it costs the screen little of its room.
+      const exact = whole >= 1 && exactWidth * whole * 16 >= shownWidth * 15;
+      if (exact) {
+        shownWidth = exactWidth * whole;
+        shownHeight = exactHeight * whole;
       }
       const factorX = exact ? 1 : Math.max(1, Math.floor(shownWidth / width));
       const factorY = exact ? 1 : Math.max(1, Math.floor(shownHeight / height));
