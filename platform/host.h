@@ -63,8 +63,8 @@ struct WaitHint {
   std::span<const Choice> choices;
 
   friend bool operator==(const WaitHint& a, const WaitHint& b) {
-    return a.kind == b.kind && std::equal(a.choices.begin(), a.choices.end(), b.choices.begin(),
-                                          b.choices.end());
+    return a.kind == b.kind &&
+           std::equal(a.choices.begin(), a.choices.end(), b.choices.begin(), b.choices.end());
   }
 };
 

@@ -52,7 +52,8 @@ std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> d
   ++wait_calls_;
   ++calls_since_delivery_;
   const bool polling = deadline && *deadline <= now_;
-  if (keep_frames_ && !polling) hinted_waits_.push_back({now_, deadline.has_value(), hint_.kind, frames_.size()});
+  if (keep_frames_ && !polling)
+    hinted_waits_.push_back({now_, deadline.has_value(), hint_.kind, frames_.size()});
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!script_.empty()) {
       const std::optional<HostTime> due = due_time(script_.front(), deadline, polling);
