@@ -57,22 +57,10 @@ struct Step {
   std::vector<Action> actions;
 };
 
+// The page's names of the hint's kinds, in their order.
 std::string wait_name(WaitHint::Kind kind) {
-  switch (kind) {
-    case WaitHint::Kind::none:
-      return "none";
-    case WaitHint::Kind::menu:
-      return "menu";
-    case WaitHint::Kind::line:
-      return "line";
-    case WaitHint::Kind::answers:
-      return "answers";
-    case WaitHint::Kind::review:
-      return "review";
-    case WaitHint::Kind::try_again:
-      return "try-again";
-  }
-  return "none";
+  constexpr std::string_view kNames[] = {"none", "menu", "line", "answers", "review", "try-again"};
+  return std::string(kNames[static_cast<std::size_t>(kind)]);
 }
 
 struct Session {
