@@ -13,7 +13,8 @@
     const key = small ? 44 : 48;  // a touch target never smaller than 44 × 44
     const gap = 4;
     const apart = small ? 8 : 16;  // between the answer letters and the keys that end work
-    const bottomItems = (keys ? 1 : 0) + tools;
+    // The one key that stands apart (Esc, Quit or No) is two cells wide, room for "Quit?".
+    const bottomItems = (keys ? 2 : 0) + tools;
 
     function panel(columns) {
       const span = (count) => count * key + (count - 1) * gap;

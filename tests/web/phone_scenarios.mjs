@@ -41,7 +41,8 @@ function readLayout(page) {
     const screen = document.getElementById(ended ? 'ended' : 'screen');
     const controls = [...document.querySelectorAll('button')]
       .filter((b) => b.getClientRects().length > 0 && getComputedStyle(b).visibility !== 'hidden')
-      .map((b) => ({ label: b.textContent.trim(), tool: b.classList.contains('tool'), box: box(b) }));
+      .map((b) => ({ label: b.textContent.trim(), tool: b.classList.contains('tool'), box: box(b),
+        clipped: b.scrollWidth > b.clientWidth + 1 }));
     return { room: [innerWidth, innerHeight], screen: box(screen), controls, scrolls:
       document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth };
   });
@@ -56,7 +57,8 @@ function layoutFaults(layout, room, wait) {
     faults.push(`the screen is ${s.width.toFixed(1)}×${s.height.toFixed(1)}, less than ${room.screen.join('×')}`);
   }
   if (layout.scrolls) faults.push('the page scrolls');
-  for (const { label, box } of layout.controls) {
+  for (const { label, box, clipped } of layout.controls) {
+    if (clipped) faults.push(`"${label}" does not fit its key`);
     if (box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5) {
       faults.push(`"${label}" lies outside the room`);
     }
