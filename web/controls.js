@@ -77,7 +77,12 @@
       if (hint.kind !== 'line' && document.activeElement === typeField) typeField.blur();
       if (down.size > 0) stale = true; else render();
     }
+    // The Type button focuses the field when its finger lifts, which browsers count as the
+    // user's own gesture; never at a click, which may land on a key drawn after the finger.
+    let typing = null;
     function lifted(event) {
+      if (typing === event.pointerId && event.type === 'pointerup') focusField();
+      if (typing === event.pointerId) typing = null;
       if (!down.delete(event.pointerId) || down.size > 0 || !stale) return;
       stale = false;
       render();
@@ -138,14 +143,13 @@
       if (!element || (event.pointerType === 'mouse' && event.button !== 0)) return;
       event.preventDefault();
       down.add(event.pointerId);
-      // Type focuses at the click: browsers count a lifted finger as the user's gesture.
-      if (element.dataset.action !== 'type') press(element);
+      if (element.dataset.action === 'type') typing = event.pointerId; else press(element);
     });
     panel.addEventListener('click', (event) => {
       const element = event.target.closest('button.key');
       if (!element) return;
-      // detail 0: from a screen reader, no pointer went down.
-      if (event.detail === 0 || element.dataset.action === 'type') press(element);
+      // From a screen reader: no pointer went down.
+      if (event.detail === 0) press(element);
     });
 
     // A row of the answer list answers with its letter; at the name prompt a tap brings up
@@ -191,6 +195,13 @@
         default:
           break;
       }
+    });
+    // Text that arrived with no beforeinput to take it (Firefox inserts a command's text so) is
+    // taken from the field itself; text still being composed comes at the composition's end.
+    typeField.addEventListener('input', (event) => {
+      if (event.isComposing || event.inputType === 'insertCompositionText' || !typeField.value) return;
+      if (hint.kind === 'line') bridge.text(typeField.value);
+      typeField.value = '';
     });
     typeField.addEventListener('compositionend', (event) => {
       if (hint.kind === 'line') bridge.text(event.data);

@@ -10,6 +10,11 @@
     help: byId('help'), helpButton: byId('help-button'), helpClose: byId('help-close'),
   });
 
+  // The page's errors, kept where a test can read them: WebDriver reports none of its own.
+  const errors = [];
+  window.addEventListener('error', (event) => errors.push(String(event.message)));
+  window.addEventListener('unhandledrejection', (event) => errors.push('unhandled: ' + String(event.reason)));
+
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     notices.say('KERBWISE needs a web browser with JavaScript and WebAssembly turned on.');
     return;
@@ -34,9 +39,15 @@
 
   window.Module = {
     onRuntimeInitialized: () => bridge.start(),
-    onAbort: (what) => fail('KERBWISE stopped with an error (' + what + '). Reload the page to start again.'),
+    onAbort: (what) => {
+      errors.push('abort: ' + what);
+      fail('KERBWISE stopped with an error (' + what + '). Reload the page to start again.');
+    },
     print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
+    printErr: (text) => {
+      errors.push(text);
+      console.error(text);
+    },
   };
   const bridge = kerbwise.createBridge({
     present: screen.present,
@@ -44,6 +55,7 @@
     hint: (hint) => controls.show(hint),
     finished: () => notices.showEnded(screenBox),
   });
+  Module.page.errors = errors;
   controls = kerbwise.createControls({
     panel, keys: byId('keys'), bottom: byId('bottom'), canvas, typeField: byId('type-field'), screen,
   }, bridge);

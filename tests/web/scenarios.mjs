@@ -1,0 +1,721 @@
+// The browser test's scenarios: each one is a CTest test of its own for every engine it lists
+// and every origin it lists (web_ENGINE_NAME_ORIGIN; "served" is the site on 127.0.0.1 from the
+// test's own server, "file" the same site opened from disk).
+//
+// To add a scenario, append {name, engines, origins, run} to `scenarios` below: `run(t)` gets
+// the run's tools (see web_test.mjs): t.open(options) starts the engine (engines.mjs lists the
+// options) and returns the Browser, t.url is the page's address for the origin, t.expect(plan,
+// from, to) the headless host's pages for a web_probe plan, t.work a folder of its own.
+// Check the page only through the helpers here, which wait for their condition with a
+// deadline and fail with what they saw last: never after a fixed sleep, never at once after an
+// action the page handles later. Re-run cmake (make test does) to get the new CTest tests.
+
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { PNG } from 'pngjs';
+import { engineNames } from './engines.mjs';
+
+export class Failure extends Error {}
+
+const all = engineNames;
+const both = ['served', 'file'];
+
+// --- Reading the screen ---------------------------------------------------------------------
+
+// The page a capture of the screen shows, as colour numbers: each page pixel is read at the
+// centre of its block of the capture; a colour outside the palette reads as 255. It runs in
+// the page on the canvas's own pixels, and in the test on a screenshot.
+export function pageFromPixels(rgba, captureWidth, captureHeight, width, height, palette) {
+  const colours = new Map(palette.map((rgb, i) => [(rgb[0] << 16) | (rgb[1] << 8) | rgb[2], i]));
+  const page = new Uint8Array(width * height);
+  for (let y = 0; y < height; y++) {
+    const sy = Math.floor((2 * y + 1) * captureHeight / (2 * height));
+    for (let x = 0; x < width; x++) {
+      const sx = Math.floor((2 * x + 1) * captureWidth / (2 * width));
+      const at = (sy * captureWidth + sx) * 4;
+      const colour = colours.get((rgba[at] << 16) | (rgba[at + 1] << 8) | rgba[at + 2]);
+      page[y * width + x] = colour === undefined ? 255 : colour;
+    }
+  }
+  return page;
+}
+
+// What the canvas shows, read in the page: the page's pixels, the page's clock and the canvas's
+// size in device pixels.
+const readCanvasInPage = `(width, height, palette) => {
+  const pageFromPixels = ${pageFromPixels};
+  const canvas = document.getElementById('screen');
+  if (!canvas) return { pixels: '', time: performance.now(), canvas: [0, 0] };
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const page = pageFromPixels(data, canvas.width, canvas.height, width, height, palette);
+  let text = '';
+  for (const colour of page) text += String.fromCharCode(colour);
+  return { pixels: btoa(text), time: performance.now(), canvas: [canvas.width, canvas.height] };
+}`;
+
+async function readCanvas(browser, width, height, palette) {
+  const result = await browser.evaluate(readCanvasInPage, width, height, palette);
+  return { pixels: Buffer.from(result.pixels, 'base64'), time: result.time, canvas: result.canvas };
+}
+
+// A PNG of a page of colour numbers, for a person to look at after a failure.
+function writePage(file, width, height, pixels, palette) {
+  const png = new PNG({ width, height });
+  for (let i = 0; i < width * height; i++) {
+    const colour = pixels[i];
+    const x = i % width;
+    const y = Math.floor(i / width);
+    const rgb = colour < 16 ? palette[colour] : ((x + y) % 2 ? [255, 0, 255] : [0, 0, 0]);
+    png.data.set([...rgb, 255], i * 4);
+  }
+  fs.writeFileSync(file, PNG.sync.write(png));
+}
+
+// --- Waiting --------------------------------------------------------------------------------
+
+function delay(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+const kPoll = 15;
+
+// Runs `fn(...args)` in the page until `ok(value)` holds; returns the value. On the deadline
+// fails with the last value seen (or the last error, while the page was being replaced).
+export async function waitUntil(browser, what, fn, args, ok, seconds = 10) {
+  const giveUp = Date.now() + seconds * 1000;
+  let last;
+  for (;;) {
+    try {
+      last = await browser.evaluate(fn, ...args);
+      if (ok(last)) return last;
+    } catch (error) {
+      last = `(the page could not be read: ${error.message.split('\n')[0]})`;
+    }
+    if (Date.now() > giveUp) break;
+    await delay(kPoll);
+  }
+  throw new Failure(`${what}: not so within ${seconds} s; last seen ${JSON.stringify(last)}`);
+}
+
+// Waits until the canvas shows one of `pageIds`; returns the one it shows and the page's clock
+// at that moment. On the deadline saves the last reading and the first expected page.
+export async function waitForPage(t, browser, expected, pageIds, what, seconds = 10) {
+  const first = expected.pages[pageIds[0]];
+  const giveUp = Date.now() + seconds * 1000;
+  let last = null;
+  let lastError = '';
+  for (;;) {
+    try {
+      last = await readCanvas(browser, first.width, first.height, expected.palette);
+      for (const id of pageIds) {
+        if (expected.pages[id].bytes.equals(last.pixels)) return { id, time: last.time, canvas: last.canvas };
+      }
+    } catch (error) {
+      // The page is being loaded again (Start again, a reload): read the new one.
+      lastError = error.message.split('\n')[0];
+    }
+    if (Date.now() > giveUp) break;
+    await delay(kPoll);
+  }
+  const stem = path.join(t.work, what.replace(/[^A-Za-z0-9]+/g, '-'));
+  writePage(stem + '-expected.png', first.width, first.height, first.bytes, expected.palette);
+  let differing = 'no reading';
+  if (last && last.pixels.length === first.bytes.length) {
+    writePage(stem + '-actual.png', first.width, first.height, last.pixels, expected.palette);
+    let count = 0;
+    for (let i = 0; i < first.bytes.length; i++) count += first.bytes[i] !== last.pixels[i];
+    differing = `${count} of ${first.bytes.length} pixels differ, the canvas ${last.canvas}`;
+  }
+  await browser.screenshot(stem + '-screenshot.png').catch(() => {});
+  throw new Failure(`${what}: the canvas did not show "${first.label}" within ${seconds} s ` +
+    `(${differing}${lastError ? '; last error: ' + lastError : ''}; pictures in ${stem}-*.png)`);
+}
+
+// Hundredths of a second since local midnight, as the page seeds its random order.
+export function hundredthsNow() {
+  const time = new Date();
+  return Math.floor(((time.getHours() * 60 + time.getMinutes()) * 60 + time.getSeconds()) * 100 +
+    time.getMilliseconds() / 10);
+}
+
+// The keys of a step, as a learner gives them: `tap` is the on-screen letter.
+async function perform(browser, action) {
+  if (action.how === 'press') await browser.press(action.what);
+  else if (action.how === 'type') await browser.type(action.what);
+  else if (action.how === 'tap') {
+    // Where the pointer is no finger the learner shows the on-screen keys first.
+    const hidden = () => document.getElementById('controls').classList.contains('without-keys');
+    if (await browser.evaluate(hidden)) {
+      await browser.tap('#toggle-keys');
+      await waitUntil(browser, 'the keys button shows them', hidden, [], (value) => !value);
+    }
+    await browser.tap(`#keys .letters button[data-key="${action.what}"]`);
+  } else throw new Failure('unknown action ' + action.how);
+}
+
+// Plays the steps of the candidates that match what the canvas shows; `during(step, index)` may
+// do more at a step before its actions. A step the learner does nothing at may pass while the
+// test is busy elsewhere (a page shown for a second, on a loaded machine): the next page then
+// counts for it, and the log says how many were passed over.
+export async function play(t, browser, expected, run, during = async () => {}, options = {}) {
+  let candidates = expected.candidates;
+  const count = Math.min(candidates[0].steps.length, options.steps || Infinity);
+  const act = options.perform || perform;
+  const signs = [];
+  const times = [];
+  let passed = 0;
+  for (let i = 0; i < count; i++) {
+    // The pages that may show now: this step's, or a later one's past steps of no action.
+    const reachable = new Map();
+    for (const candidate of candidates) {
+      for (let j = i; j < count; j++) {
+        const page = candidate.steps[j].page;
+        if (!reachable.has(page) || reachable.get(page) > j) reachable.set(page, j);
+        if (candidate.steps[j].actions.length > 0) break;
+      }
+    }
+    const ids = [...reachable.keys()].sort((a, b) => reachable.get(a) - reachable.get(b));
+    const seen = await waitForPage(t, browser, expected, ids, `${run} step ${i + 1}`);
+    const at = reachable.get(seen.id);
+    passed += at - i;
+    i = at;
+    times.push(seen.time);
+    candidates = candidates.filter((c) => c.steps[i].page === seen.id);
+    const step = candidates[0].steps[i];
+    if (step.label.startsWith('sign ')) signs.push(Number(step.label.slice(5)));
+    await during(step, i);
+    for (const action of step.actions) await act(browser, action);
+  }
+  t.log(`${run}: ${count - passed} screens matched the headless host's pages` +
+    (passed ? `, ${passed} passed while the test was busy` : '') + `; signs shown: ${signs.join(' ')}`);
+  return { times, candidates };
+}
+
+const textOf = (selector) => document.querySelector(selector) &&
+  !document.querySelector(selector).hidden ? document.querySelector(selector).textContent : null;
+
+async function shownText(browser, selector, what, includes) {
+  return waitUntil(browser, what, textOf, [selector], (text) => Boolean(text && text.includes(includes)));
+}
+
+// Once the trainer has ended, the page says so and offers a new start; Start again loads the
+// page afresh, at its title screen.
+async function endedThenStartAgain(t, browser, run) {
+  await shownText(browser, '#ended', `${run}: after the end, the page's notice`, 'Start again');
+  const title = t.expect('review', hundredthsNow(), hundredthsNow());
+  await browser.tap('#start-again');
+  await waitForPage(t, browser, title, [title.candidates[0].steps[1].page], `${run}: started again`);
+}
+
+// Loads the page and returns the headless host's pages for `plan` over every seed the page's
+// start may have taken (from just before the load to just after its banner shows).
+async function load(t, browser, plan, run, url = t.url) {
+  const from = hundredthsNow() - 10;
+  const banner = t.expect('review', hundredthsNow(), hundredthsNow());
+  await browser.open(url);
+  const seen = await waitForPage(t, browser, banner, [banner.candidates[0].steps[0].page], `${run} banner`);
+  return { expected: t.expect(plan, from, hundredthsNow() + 10), banner: seen };
+}
+
+// --- The scenarios --------------------------------------------------------------------------
+
+// A whole test: the banner, the name Zoë, 23 questions with two misses and one answer by a tap
+// on an on-screen letter, the result, Try Again, a review stopped by Esc, F2, the page's end
+// notice and Start again. The screen follows a resize made during it.
+async function wholeTest(t) {
+  const browser = await t.open({ viewport: { width: 1024, height: 768 }, touch: true });
+  const { expected } = await load(t, browser, 'test', 'whole test');
+  let resized = false;
+  await play(t, browser, expected, 'whole test', async (step, index) => {
+    if (index < 1 || resized) return;
+    resized = true;
+    await browser.viewport(900, 800);
+    await waitForPage(t, browser, expected, [step.page], 'whole test after a resize');
+    await browser.viewport(1024, 768);
+    await waitForPage(t, browser, expected, [step.page], 'whole test after a second resize');
+  });
+  await endedThenStartAgain(t, browser, 'whole test');
+}
+
+async function escRules(t) {
+  const browser = await t.open({ viewport: { width: 1024, height: 768 } });
+  const { expected } = await load(t, browser, 'esc', 'Esc');
+  await play(t, browser, expected, 'Esc');
+  await endedThenStartAgain(t, browser, 'Esc');
+}
+
+// F2 while the name is typed ends the trainer once the name is accepted; after Start again,
+// Shift+F2 during a pause ends it when the pause is over.
+async function f2Keys(t) {
+  const browser = await t.open({ viewport: { width: 1024, height: 768 } });
+  const { expected } = await load(t, browser, 'f2', 'F2');
+  await play(t, browser, expected, 'F2');
+  await endedThenStartAgain(t, browser, 'F2');
+  const shifted = t.expect('shift-f2', hundredthsNow(), hundredthsNow());
+  await play(t, browser, { ...shifted, candidates: shifted.candidates.map((c) => ({ ...c, steps: c.steps.slice(1) })) },
+    'Shift+F2');
+  await shownText(browser, '#ended', 'after Shift+F2, the page\'s notice', 'Start again');
+}
+
+// The keys the trainer acts on are kept from the browser, every other one is left to it; at the
+// menu the trainer ignores all of these.
+async function keysKept(t) {
+  const browser = await t.open({ viewport: { width: 1024, height: 768 } });
+  const { expected } = await load(t, browser, 'review', 'keys');
+  const title = expected.candidates[0].steps[1].page;
+  await waitForPage(t, browser, expected, [title], 'keys: the title');
+  await browser.evaluate(() => {
+    window.keysSeen = [];
+    window.addEventListener('keydown', (event) => window.keysSeen.push([event.key, event.defaultPrevented]));
+  });
+  const kept = { Tab: true, Backspace: true, Space: true, ArrowDown: true, Home: true, F1: false,
+    F12: false, PageDown: false };
+  for (const key of Object.keys(kept)) await browser.press(key);
+  const seen = await waitUntil(browser, 'keys: every key reached the page', () => window.keysSeen, [],
+    (keys) => keys.length >= Object.keys(kept).length);
+  for (const [key, prevented] of seen) {
+    if (kept[key === ' ' ? 'Space' : key] !== prevented) {
+      throw new Failure(`the key "${key}" was ${prevented ? 'taken from' : 'left to'} the browser`);
+    }
+  }
+  await waitForPage(t, browser, expected, [title], 'keys: the title after keys it ignores');
+  const lock = await browser.evaluate(() => Boolean(navigator.keyboard && navigator.keyboard.lock));
+  t.log(`keys: the browser kept the keys it should; Keyboard Lock ${lock ? 'is there' : 'is missing'}`);
+}
+
+// Alt+Enter switches to full screen and back; in full screen the screen fills it.
+async function fullScreen(t) {
+  const browser = await t.open({ viewport: { width: 1024, height: 768 } });
+  const { expected } = await load(t, browser, 'review', 'full screen');
+  const title = expected.candidates[0].steps[1].page;
+  await waitForPage(t, browser, expected, [title], 'full screen: the title');
+  await browser.press('Alt+Enter');
+  await waitUntil(browser, 'Alt+Enter: full screen', () => document.fullscreenElement !== null, [], Boolean);
+  await waitForPage(t, browser, expected, [title], 'the title in full screen');
+  await browser.press('Alt+Enter');
+  await waitUntil(browser, 'Alt+Enter again: back in the window', () => document.fullscreenElement === null, [], Boolean);
+  await waitForPage(t, browser, expected, [title], 'the title after full screen');
+}
+
+// Where 1600x1200 device pixels fit, the canvas is the page itself and the browser shows every
+// page pixel as a 5x6 block: every device pixel of the screenshot is its page pixel's colour.
+async function exactSize(t) {
+  const browser = await t.open({ viewport: { width: 1280, height: 800 } });
+  const { expected } = await load(t, browser, 'review', 'exact size');
+  const title = expected.candidates[0].steps[1].page;
+  await waitForPage(t, browser, expected, [title], 'exact size: the title');
+  await browser.viewport(1700, 1300);
+  const box = await waitUntil(browser, 'at 1700x1300 the 320x200 canvas is shown at 1600x1200', () => {
+    const canvas = document.getElementById('screen');
+    const rect = canvas.getBoundingClientRect();
+    return [canvas.width, canvas.height, rect.left, rect.top, rect.width, rect.height, devicePixelRatio];
+  }, [], (size) => size[0] === 320 && size[1] === 200 && size[4] === 1600 && size[5] === 1200);
+  if (box[6] !== 1) throw new Failure(`at 1700x1300 the device pixel ratio is ${box[6]}, not 1`);
+  await waitForPage(t, browser, expected, [title], 'exact size: the title at 1600x1200');
+  // What reaches the screen: the canvas's box in a screenshot, read back the same way.
+  const file = path.join(t.work, 'exact-size.png');
+  await browser.screenshot(file);
+  const shot = PNG.sync.read(fs.readFileSync(file));
+  const [left, top] = [Math.round(box[2]), Math.round(box[3])];
+  const crop = new Uint8Array(1600 * 1200 * 4);
+  for (let y = 0; y < 1200; y++) {
+    crop.set(shot.data.subarray(((top + y) * shot.width + left) * 4, ((top + y) * shot.width + left + 1600) * 4), y * 1600 * 4);
+  }
+  const page = expected.pages[title];
+  const onScreen = pageFromPixels(crop, 1600, 1200, page.width, page.height, expected.palette);
+  if (!page.bytes.equals(Buffer.from(onScreen))) {
+    writePage(path.join(t.work, 'exact-size-actual.png'), page.width, page.height, onScreen, expected.palette);
+    throw new Failure('at 1600x1200 the screenshot does not show the title page (exact-size-actual.png)');
+  }
+  let blurred = 0;
+  for (let y = 0; y < 1200; y++) {
+    for (let x = 0; x < 1600; x++) {
+      const rgb = expected.palette[page.bytes[Math.floor(y / 6) * 320 + Math.floor(x / 5)]];
+      const at = (y * 1600 + x) * 4;
+      blurred += crop[at] !== rgb[0] || crop[at + 1] !== rgb[1] || crop[at + 2] !== rgb[2];
+    }
+  }
+  if (blurred > 0) throw new Failure(`at 1600x1200, ${blurred} device pixels are not their page pixel's colour`);
+}
+
+// The served copy works offline after the first visit: with the server answering nothing, a
+// reload is served by the worker from its cache.
+async function offlineReload(t) {
+  const browser = await t.open({ viewport: { width: 1024, height: 768 } });
+  const { expected } = await load(t, browser, 'review', 'offline');
+  await waitForPage(t, browser, expected, [expected.candidates[0].steps[1].page], 'offline: the title');
+  await waitUntil(browser, 'the service worker controls the page',
+    () => navigator.serviceWorker.ready.then(() => Boolean(navigator.serviceWorker.controller)), [], Boolean);
+  t.server.offline = true;
+  const { expected: again } = await load(t, browser, 'review', 'offline reload');
+  await waitForPage(t, browser, again, [again.candidates[0].steps[1].page], 'offline reload: the title');
+  t.log('offline: a reload with the server gone still showed the title screen');
+}
+
+// A module that cannot be loaded, a browser without WebAssembly and one with scripts off: the
+// page says what is wrong in a sentence of its own.
+async function badConditions(t) {
+  const needs = 'needs a web browser with JavaScript and WebAssembly';
+  const missing = await t.open({ viewport: { width: 800, height: 600 } });
+  await missing.open(t.server.origin + '/without-module/');
+  await shownText(missing, '#notice', 'without its module, the page\'s notice', 'could not be loaded');
+  await missing.close();
+  // The module is missing on purpose: the browser's report of it is not a fault of the page.
+  missing.found = missing.found.filter((problem) => !problem.includes('404') && !problem.includes('kerbwise.js'));
+
+  if (t.engine !== 'webkit') {
+    const old = await t.open({ viewport: { width: 800, height: 600 }, webAssembly: false });
+    await old.open(t.url);
+    await shownText(old, '#notice', 'without WebAssembly, the page\'s notice', needs);
+    await old.close();
+
+    const off = await t.open({ viewport: { width: 800, height: 600 }, javaScript: false });
+    await off.open(t.url);
+    // With scripts off nothing in the page can be run: the screenshot is the page.
+    const text = off.name === 'chromium' ? await off.page.locator('body').innerText()
+      : await off.page.$eval('body', (body) => body.innerText);
+    if (!text.includes(needs)) throw new Failure(`with scripts off the page says "${text}"`);
+    await off.close();
+  }
+  t.log('bad conditions: each got its sentence');
+}
+
+// The rooms, and the least screen each gives (CSS pixels).
+const ROOMS = [
+  { width: 320, height: 480, screen: [300, 225] },
+  { width: 390, height: 844, screen: [380, 285] },
+  { width: 844, height: 390, screen: [500, 375] },
+  { width: 768, height: 1024, screen: [740, 555] },
+  { width: 1024, height: 768, screen: [880, 660] },
+  { width: 1280, height: 800, screen: [1030, 772] },
+  { width: 1920, height: 1080, screen: [1400, 1050] },
+];
+
+const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUV'.split('');
+// The keys each wait shows, by their labels.
+const KEYS_OF_WAIT = {
+  'none': [],
+  'menu': ['Test', 'Review', 'Quit'],
+  'line': ['Type'],
+  'answers': [...LETTERS, 'Esc'],
+  'review': ['Esc'],
+  'try-again': ['Yes', 'No'],
+};
+
+// What the page shows now: the screen's box, and every visible control.
+function readLayout() {
+  const box = (element) => {
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  };
+  const ended = !document.getElementById('ended').hidden;
+  const screen = document.getElementById(ended ? 'ended' : 'screen');
+  const controls = [...document.querySelectorAll('button')]
+    .filter((b) => b.getClientRects().length > 0 && getComputedStyle(b).visibility !== 'hidden')
+    .map((b) => ({ label: b.textContent.trim(), tool: b.classList.contains('tool'), box: box(b),
+      clipped: b.scrollWidth > b.clientWidth + 1 }));
+  return { room: [innerWidth, innerHeight], screen: box(screen), controls, scrolls:
+    document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth };
+}
+
+// Empty when the layout is right for `room` at a wait of `wait`; otherwise what is wrong.
+function layoutFaults(layout, room, wait) {
+  const faults = [];
+  const [width, height] = layout.room;
+  const s = layout.screen;
+  if (wait !== 'ended' && (s.width < room.screen[0] - 0.5 || s.height < room.screen[1] - 0.5)) {
+    faults.push(`the screen is ${s.width.toFixed(1)}×${s.height.toFixed(1)}, less than ${room.screen.join('×')}`);
+  }
+  if (layout.scrolls) faults.push('the page scrolls');
+  for (const { label, box, clipped } of layout.controls) {
+    if (clipped) faults.push(`"${label}" does not fit its key`);
+    if (box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5) {
+      faults.push(`"${label}" lies outside the room`);
+    }
+    if (box.width < 44 - 0.01 || box.height < 44 - 0.01) {
+      faults.push(`"${label}" is ${box.width.toFixed(1)}×${box.height.toFixed(1)}`);
+    }
+    if (wait !== 'ended' && box.left < s.right && s.left < box.right && box.top < s.bottom && s.top < box.bottom) {
+      faults.push(`"${label}" overlaps the screen`);
+    }
+  }
+  const expected = wait === 'ended' ? ['Start again'] : KEYS_OF_WAIT[wait];
+  const shown = layout.controls.filter((c) => !c.tool).map((c) => c.label);
+  if ([...shown].sort().join(' ') !== [...expected].sort().join(' ')) {
+    faults.push(`at the ${wait} wait the keys are [${shown.join(' ')}], not [${expected.join(' ')}]`);
+  }
+  if (wait === 'ended' && layout.controls.length !== 1) faults.push('more than Start again is left at the end');
+  return faults;
+}
+
+// The layout at `room`, waited for until the page has followed the resize.
+async function checkRoom(t, browser, room, wait, shot) {
+  await browser.viewport(room.width, room.height);
+  await waitUntil(browser, `at ${room.width}×${room.height}, ${wait}: the layout`, `() => {
+    const layoutFaults = ${layoutFaults};
+    const KEYS_OF_WAIT = ${JSON.stringify(KEYS_OF_WAIT)};
+    const layout = (${readLayout})();
+    if (layout.room[0] !== ${room.width}) return ['not resized yet'];
+    return layoutFaults(layout, ${JSON.stringify(room)}, ${JSON.stringify(wait)});
+  }`, [], (faults) => faults.length === 0, 5);
+  if (shot) await browser.screenshot(path.join(t.work, `room-${room.width}x${room.height}-${shot}.png`));
+}
+
+// Back to `home`, once the page has laid itself out for it again.
+async function backHome(browser, home) {
+  await browser.viewport(home.width, home.height);
+  const least = ROOMS.find((room) => room.width === home.width && room.height === home.height).screen;
+  await waitUntil(browser, `back at ${home.width}×${home.height}, the screen fits`, (width, height, smallest) => {
+    const ended = !document.getElementById('ended').hidden;
+    const box = document.getElementById(ended ? 'ended' : 'screen').getBoundingClientRect();
+    return innerWidth === width && innerHeight === height && box.right <= width && box.bottom <= height &&
+      box.width >= smallest;
+  }, [home.width, home.height, least[0]], Boolean);
+}
+
+async function checkEveryRoom(t, browser, wait, shot, home) {
+  for (const room of ROOMS) await checkRoom(t, browser, room, wait, shot);
+  await backHome(browser, home);
+}
+
+// The times each oscillator sounds, as the page schedules them, and the sound systems made.
+function watchTones() {
+  window.tones = [];
+  window.soundSystems = 0;
+  const start = OscillatorNode.prototype.start;
+  const stop = OscillatorNode.prototype.stop;
+  OscillatorNode.prototype.start = function (when) {
+    this.heard = { start: Math.max(when || 0, this.context.currentTime), stop: Infinity };
+    window.tones.push(this.heard);
+    return start.apply(this, arguments);
+  };
+  OscillatorNode.prototype.stop = function (when) {
+    if (this.heard) this.heard.stop = Math.min(this.heard.stop, Math.max(when || 0, this.context.currentTime));
+    return stop.apply(this, arguments);
+  };
+  const Original = window.AudioContext;
+  window.AudioContext = class extends Original {
+    constructor(...options) {
+      super(...options);
+      window.soundSystems += 1;
+    }
+  };
+}
+
+function mostSoundingAtOnce(tones) {
+  const edges = [];
+  for (const tone of tones) edges.push([tone.start, 1], [tone.stop, -1]);
+  edges.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  let now = 0;
+  let most = 0;
+  for (const [, step] of edges) most = Math.max(most, now += step);
+  return most;
+}
+
+const keyByLabel = (label) => `#controls button.key[data-key="${label}"]`;
+
+// The centre of the first element of `selector`, in CSS pixels of the viewport.
+function centreOf(browser, selector) {
+  return waitUntil(browser, `${selector} is on the page`, (which) => {
+    const element = document.querySelector(which);
+    if (!element) return null;
+    const r = element.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, top: r.top, height: r.height };
+  }, [selector], Boolean);
+}
+
+// A phone in the hand, touch only: a whole test, every key a tap on the page (the name typed
+// with the phone's own keyboard after a tap on the screen, the answers by taps on the rows of
+// the list), the result, Y, a review stopped by Esc, Quit; at every kind of wait the layout is
+// checked in all seven rooms, with screenshots of the menu, the name prompt, the answer list,
+// verdicts, the result and the end.
+async function phone(t) {
+  const home = { width: 390, height: 844 };
+  const browser = await t.open({ viewport: home, deviceScaleFactor: 2, mobile: true, touch: true });
+  const { expected } = await load(t, browser, 'test', 'phone');
+  await browser.evaluate(watchTones);
+  const typeField = () => document.activeElement === document.getElementById('type-field');
+  let waitNow = 'none';
+
+  const byTouch = async (_browser, action) => {
+    if (action.how === 'type') {
+      // A tap on the screen brings up the phone's keyboard, and it stays up.
+      const at = await centreOf(browser, '#screen');
+      await browser.tapAt(at.x, at.y);
+      await waitUntil(browser, 'a tap on the screen at the name prompt focuses the text field', typeField, [], Boolean);
+      // The euro sign is no character of the 8-bit set: each one is dropped with a beep, and
+      // a burst of them never sounds more than one beep at a time.
+      for (let i = 0; i < 30; i++) await browser.insertText('\u20AC');
+      await browser.insertText(action.what);
+      const tones = await waitUntil(browser, 'the dropped characters beep', () => window.tones, [],
+        (heard) => heard.length > 1);
+      const most = mostSoundingAtOnce(tones);
+      if (most > 1) throw new Failure(`a burst of beeps sounded ${most} at once`);
+      t.log(`phone: 30 dropped characters, ${tones.length} beeps started, never more than one sounding`);
+    } else if (action.what === 'Enter') {
+      if (!await browser.evaluate(typeField)) throw new Failure('the phone keyboard closed before Enter');
+      await browser.press('Enter');
+    } else if (action.what === 'F2') {
+      // The on-screen Quit asks first.
+      await browser.tap(keyByLabel('Quit'));
+      await waitUntil(browser, 'Quit asks to be pressed again', (selector) => {
+        const key = document.querySelector(selector);
+        return Boolean(key && key.textContent === 'Quit?');
+      }, [keyByLabel('Quit')], Boolean);
+      await browser.tap(keyByLabel('Quit'));
+    } else if (action.how === 'tap') {
+      await browser.tap(keyByLabel(action.what));
+    } else if (waitNow === 'answers') {
+      // An answer: a tap on the row of the list that shows its letter.
+      const row = action.what.toUpperCase().charCodeAt(0) - 64;
+      const screen = await centreOf(browser, '#screen');
+      await browser.tapAt(screen.x, screen.top + (row - 0.5) * screen.height / 25);
+    } else {
+      const labels = { t: 'Test', r: 'Review', y: 'Yes', Escape: 'Esc' };
+      if (!labels[action.what]) throw new Failure('no touch for ' + action.what);
+      await browser.tap(keyByLabel(labels[action.what]));
+      if (action.what === 't' && await browser.evaluate(() => window.soundSystems) !== 0) {
+        throw new Failure('the first key made the sound system');
+      }
+    }
+  };
+
+  const seen = new Set();
+  let verdicts = 0;
+  await play(t, browser, expected, 'phone', async (step) => {
+    waitNow = step.wait;
+    const first = !seen.has(step.wait);
+    seen.add(step.wait);
+    const shots = { menu: 'menu', line: 'name', answers: 'answers', 'try-again': 'result', review: null };
+    if (first && step.wait in shots) await checkEveryRoom(t, browser, step.wait, shots[step.wait], home);
+    // A verdict is on screen for two seconds: one room at each.
+    if (step.wait === 'none' && /^(GOT IT|MISSED)/.test(step.label) && verdicts < ROOMS.length) {
+      await checkRoom(t, browser, ROOMS[verdicts++], 'none', 'verdict');
+      await backHome(browser, home);
+    }
+  }, { perform: byTouch });
+  for (const wait of Object.keys(KEYS_OF_WAIT)) {
+    if (!seen.has(wait)) throw new Failure(`the phone never saw a ${wait} wait`);
+  }
+  await shownText(browser, '#ended', 'phone: after Quit, the page\'s notice', 'Start again');
+  await checkEveryRoom(t, browser, 'ended', 'end', home);
+  t.log('phone: a whole test by touch; every wait checked in all seven rooms');
+}
+
+// Two fingers that overlap, the second landing before the first lifts: both keys count. Test
+// and Review touched at once give the test, with the R typed at its name prompt.
+async function twoTouches(t) {
+  const browser = await t.open({ viewport: { width: 390, height: 844 }, mobile: true, touch: true });
+  const { expected } = await load(t, browser, 'touches', 'two touches');
+  const cdp = await browser.context.newCDPSession(browser.page);
+  const touches = async (_browser, action) => {
+    if (action.how !== 'touches') return perform(browser, action);
+    // Where the keys are before the first finger lands: they stay until all have lifted.
+    const targets = [];
+    for (const [id, label] of action.what.split(' ').entries()) {
+      const { x, y } = await centreOf(browser, keyByLabel(label));
+      targets.push({ x, y, id });
+    }
+    for (let i = 1; i <= targets.length; i++) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: targets.slice(0, i) });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  };
+  await play(t, browser, expected, 'two touches', async () => {}, { perform: touches });
+}
+
+// The narrowest window WebKit allows: the screen and the page's controls fit it whole, and the
+// trainer goes on. So small, the screen is scaled smoothly and cannot be read back exactly: the
+// pages are compared at the usual size before and after.
+async function narrowest(t) {
+  const browser = await t.open({ viewport: { width: 1024, height: 768 } });
+  const { expected } = await load(t, browser, 'review', 'narrowest');
+  const steps = expected.candidates[0].steps;
+  await waitForPage(t, browser, expected, [steps[1].page], 'narrowest: the title');
+  await browser.viewport(320, 700);
+  const [width, , scroll] = await waitUntil(browser, 'in the narrowest window the screen fits the width', () => {
+    const rect = document.getElementById('screen').getBoundingClientRect();
+    const bar = document.getElementById('controls').getBoundingClientRect();
+    return [innerWidth, rect.right, document.documentElement.scrollWidth, bar.right];
+  }, [], ([inner, right, scrollWidth, barRight]) => inner < 1024 && right <= inner && scrollWidth <= inner && barRight <= inner);
+  t.log(`narrowest: WebKit keeps the viewport ${width} CSS px wide; the page is ${scroll} px wide`);
+  await browser.screenshot(path.join(t.work, 'narrowest.png'));
+  for (const action of steps[1].actions) await perform(browser, action);
+  await browser.viewport(1024, 768);
+  await play(t, browser, { ...expected, candidates: expected.candidates.map((c) => ({ ...c, steps: c.steps.slice(2) })) },
+    'narrowest');
+}
+
+// A tab frozen in the background during the banner's pause (Chromium's lifecycle control): the
+// title is on screen soon after it is woken again, and no poll of the keys ever slept.
+async function frozenTab(t) {
+  const browser = await t.open({ viewport: { width: 1280, height: 800 } });
+  const { expected } = await load(t, browser, 'review', 'frozen tab');
+  const cdp = await browser.context.newCDPSession(browser.page);
+  await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+  await delay(3000);  // the time the tab stays frozen, not a wait for the page
+  await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+  await play(t, browser, { ...expected, candidates: expected.candidates.map((c) => ({ ...c, steps: c.steps.slice(1) })) },
+    'frozen tab');
+  const waits = await browser.evaluate(() => Module.page.waits);
+  if (waits > 40) throw new Failure(`the trainer slept ${waits} times: polls are yielding`);
+  t.log(`frozen tab: the page went on at the title; the trainer slept ${waits} times in all`);
+}
+
+// The README's figures: the first visit's download, the time to the banner, the CPU at the
+// menu; and the keyboard layout's screenshot.
+async function measured(t) {
+  const browser = await t.open({ viewport: { width: 1280, height: 800 } });
+  const firstRequest = t.server.served.length;
+  const { expected, banner } = await load(t, browser, 'review', 'measured');
+  await waitForPage(t, browser, expected, [expected.candidates[0].steps[1].page], 'measured title');
+  await waitUntil(browser, 'the service worker is ready', () => navigator.serviceWorker.ready.then(() => true), [], Boolean);
+  t.figures.bannerMs = Math.round(banner.time);
+  const downloads = new Map();
+  for (const { path: file, bytes } of t.server.served.slice(firstRequest)) {
+    if (file !== '/sw.js' || !downloads.has(file)) downloads.set(file, bytes);
+  }
+  let bytes = 0;
+  let gzipped = 0;
+  for (const file of downloads.keys()) {
+    const body = fs.readFileSync(path.join(t.site, file.endsWith('/') ? file + 'index.html' : file));
+    bytes += body.length;
+    gzipped += zlib.gzipSync(body, { level: 9 }).length;
+  }
+  Object.assign(t.figures, { files: [...downloads.keys()], bytes, gzippedBytes: gzipped });
+  await browser.screenshot(path.join(t.work, 'keyboard-layout.png'));
+
+  // Ten seconds at the menu: what the page's main thread and every process of the browser use.
+  const cdp = await browser.context.newCDPSession(browser.page);
+  await cdp.send('Performance.enable');
+  const metric = async (name) =>
+    (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
+  const task0 = await metric('TaskDuration');
+  const script0 = await metric('ScriptDuration');
+  const cpu0 = t.cpuSeconds();
+  await delay(10000);  // the span measured
+  t.figures.menuTaskMs = Math.round((await metric('TaskDuration') - task0) * 1000);
+  t.figures.menuScriptMs = Math.round((await metric('ScriptDuration') - script0) * 1000 * 10) / 10;
+  t.figures.menuBrowserCpuMs = Math.round((t.cpuSeconds() - cpu0) * 1000);
+  await waitForPage(t, browser, expected, [expected.candidates[0].steps[1].page], 'measured title after 10 s');
+}
+
+export const scenarios = [
+  { name: 'whole_test', engines: all, origins: both, run: wholeTest },
+  { name: 'esc', engines: all, origins: both, run: escRules },
+  { name: 'f2', engines: all, origins: both, run: f2Keys },
+  { name: 'keys_kept', engines: all, origins: ['served'], run: keysKept },
+  // Firefox refuses full screen when headless.
+  { name: 'full_screen', engines: ['chromium', 'webkit'], origins: ['served'], run: fullScreen },
+  { name: 'exact_size', engines: all, origins: ['served'], run: exactSize },
+  { name: 'offline', engines: all, origins: ['served'], run: offlineReload },
+  { name: 'bad_conditions', engines: all, origins: ['served'], run: badConditions },
+  // WebKit's WebDriver has no touch.
+  { name: 'phone', engines: ['chromium', 'firefox'], origins: ['served'], run: phone },
+  // Two touches at once need Chromium's protocol.
+  { name: 'two_touches', engines: ['chromium'], origins: ['served'], run: twoTouches },
+  { name: 'narrowest', engines: ['webkit'], origins: ['served'], run: narrowest },
+  { name: 'frozen_tab', engines: ['chromium'], origins: ['file'], run: frozenTab },
+  { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },
+];
