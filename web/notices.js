@@ -26,7 +26,7 @@
     function showHelp(open) {
       help.hidden = !open;
       helpButton.setAttribute('aria-expanded', open ? 'true' : 'false');
-      if (open) helpClose.focus();
+      if (open) helpClose.focus({ preventScroll: true });
     }
     helpButton.addEventListener('click', () => showHelp(help.hidden));
     helpClose.addEventListener('click', () => showHelp(false));
