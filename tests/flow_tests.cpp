@@ -92,13 +92,16 @@ TEST_F(FlowTest, BannerStandsAloneForOneSecondThenTheTitleScreen) {
   EXPECT_EQ(state.name_position, (NameTextPosition{4, 0}));
 }
 
-TEST_F(FlowTest, AnRTypedDuringTheBannerStartsTheReviewAsSoonAsTheMenuIsShown) {
+// The menu takes the R without waiting, so the title, overwritten at once, is never shown: the
+// banner gives way to the first sign.
+TEST_F(FlowTest, AnRTypedDuringTheBannerStartsTheReviewAsSoonAsTheBannerEnds) {
   host.press("r", Timing::at_ms(400));
   EXPECT_EQ(run(), std::nullopt);
+  ASSERT_FALSE(host.frames().empty());
+  EXPECT_EQ(host.frames()[0].time, 0s);
+  EXPECT_EQ(text_rows(host.frames()[0])[0], "   KERBWISE");
   const auto at_one_second = frames_at(1s);
-  ASSERT_EQ(at_one_second.size(), 3u);  // the title, the empty page 0, the first sign
-  EXPECT_EQ(first_rows(text_rows(*at_one_second[0]), 9), kTitleRows);
-  EXPECT_TRUE(all_black(at_one_second[1]->pixels));
+  ASSERT_EQ(at_one_second.size(), 1u);
   Page sign_one{};
   {
     HeadlessHost other;
@@ -107,7 +110,7 @@ TEST_F(FlowTest, AnRTypedDuringTheBannerStartsTheReviewAsSoonAsTheMenuIsShown) {
     draw_sign(screen, 1);
     sign_one = screen.page(0);
   }
-  EXPECT_TRUE(std::equal(sign_one.begin(), sign_one.end(), at_one_second[2]->pixels.begin()));
+  EXPECT_TRUE(std::equal(sign_one.begin(), sign_one.end(), at_one_second[0]->pixels.begin()));
 }
 
 TEST_F(FlowTest, OtherKeysAtTheMenuChangeNothing) {
@@ -330,6 +333,32 @@ TEST_F(FlowTest, ReviewShowsEverySignWithItsNameThenStartsAgain) {
   // Back at the title after 22 slides of two seconds, with its one-second banner again.
   EXPECT_EQ(host.now(), 1s + 44s + 1s);
   EXPECT_EQ(first_rows(visible_rows(), 9), kTitleRows);
+}
+
+// The host is handed only what the user sees: the picture the program waits on. The blank page
+// between two slides, overwritten a moment later, never reaches it.
+TEST_F(FlowTest, EachWaitIsPresentedOnceAndNoPictureIsOverwrittenUnseen) {
+  Learner learner(host, trainer, [](std::int64_t start) {
+    constexpr Round kRounds[] = {Round::whole_review, Round::whole_test, Round::stay};
+    return std::optional(kRounds[std::min<std::int64_t>(start, 2)]);
+  });
+  learner.misses_per_test = 2;
+  EXPECT_EQ(run(), std::nullopt);
+  const auto& frames = host.frames();
+  ASSERT_FALSE(frames.empty());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_FALSE(all_black(frames[i].pixels)) << "frame " << i << " at " << frames[i].time.count();
+    if (i > 0) {
+      EXPECT_LT(frames[i - 1].waits_before, frames[i].waits_before)
+          << "frames " << i - 1 << " and " << i << " were presented with no wait between";
+    }
+  }
+  // From the title at 1 s to the end of the review: the title, then each slide's sign and its
+  // caption.
+  const auto review_frames = std::count_if(frames.begin(), frames.end(), [](const Frame& frame) {
+    return frame.time >= 1s && frame.time < 45s;
+  });
+  EXPECT_EQ(review_frames, 1 + 2 * kSignCount);
 }
 
 struct ReviewEscCase {

@@ -23,6 +23,7 @@ const Frame& HeadlessHost::last_frame() const {
 
 void HeadlessHost::present(const Image& image) {
   last_frame_.time = now_;
+  last_frame_.waits_before = waits_;
   last_frame_.width = image.width;
   last_frame_.height = image.height;
   last_frame_.pixels.assign(image.pixels.begin(), image.pixels.end());
@@ -52,6 +53,7 @@ std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> d
   ++wait_calls_;
   ++calls_since_delivery_;
   const bool polling = deadline && *deadline <= now_;
+  if (!polling) ++waits_;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!script_.empty()) {
       const std::optional<HostTime> due = due_time(script_.front(), deadline, polling);

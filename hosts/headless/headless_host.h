@@ -41,6 +41,8 @@ struct ScriptedEvent {
 
 struct Frame {
   HostTime time{};
+  // How many waits that let time pass (pauses, key waits; not polls) came before it.
+  std::int64_t waits_before = 0;
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
@@ -99,6 +101,7 @@ class HeadlessHost final : public Host {
   std::function<void()> on_idle_;
   int beeps_ = 0;
   std::int64_t wait_calls_ = 0;
+  std::int64_t waits_ = 0;
 };
 
 }  // namespace kerbwise
