@@ -10,7 +10,7 @@ run_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps
   libx11-dev clang libclang-rt-14-dev valgrind
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file x11-utils
-  libxext-dev libxtst-dev)
+  libxext-dev libxtst-dev ninja-build)
 # `make package`: dpkg-shlibdeps works out the package's dependencies.
 package_packages=(dpkg-dev)
 # The web page: Debian's Emscripten, whose optimiser needs Debian's acorn; the browser test

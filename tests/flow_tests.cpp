@@ -423,7 +423,10 @@ TEST_F(FlowTest, F2DuringAPictureAbandonsItHalfDrawn) {
     EXPECT_FALSE(frame.width == 320 && frame.pixels[100 * 320 + 116] != 0);
 }
 
-TEST_F(FlowTest, ThousandsOfRestartsLeaveNothingBehind) {
+// Long runs: make test runs them, make check leaves them out.
+using FlowSoak = FlowTest;
+
+TEST_F(FlowSoak, ThousandsOfRestartsLeaveNothingBehind) {
   host.keep_frames(false);
   // Each start in turn: a review stopped at once, a test stopped at its first question, a
   // whole test; the quit after 10,000 restarts.
