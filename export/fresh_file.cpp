@@ -20,6 +20,13 @@ int write_whole(int fd, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
+int write_and_close(int fd, std::span<const std::uint8_t> bytes, const FileWriter& writer) {
+  int error = writer(fd, bytes);
+  // A file system may report a failed write only when the file is closed.
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
+
 // O_EXCL makes sure of a fresh name; an unguessable one keeps anyone from planting things in
 // the way beforehand. Each thread draws its own, as exports may run side by side.
 std::string fresh_suffix() {
@@ -53,9 +60,7 @@ int replace_file(const std::filesystem::path& target, std::span<const std::uint8
   if (fd < 0) {
     error = -fd;
   } else {
-    error = write_whole(fd, bytes);
-    // A file system may report a failed write only when the file is closed.
-    if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    error = write_and_close(fd, bytes);
     if (error == 0 && renameat(dir_fd, temporary.c_str(), dir_fd, name.c_str()) != 0) {
       error = errno;
     }

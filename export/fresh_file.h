@@ -17,6 +17,11 @@ using FileWriter = std::function<int(int fd, std::span<const std::uint8_t> bytes
 // The writer of every export: write(2) until all is written.
 int write_whole(int fd, std::span<const std::uint8_t> bytes);
 
+// Writes `bytes` to the open file `fd` through `writer` and closes `fd`. Returns 0, or the errno
+// of the failure, be it reported by the writes or only when the file is closed.
+int write_and_close(int fd, std::span<const std::uint8_t> bytes,
+                    const FileWriter& writer = write_whole);
+
 // A name part nobody can guess.
 std::string fresh_suffix();
 

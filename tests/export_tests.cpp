@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "export/sign_export.h"
+#include "export/study_sheet.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
@@ -160,22 +161,6 @@ TEST_F(SignExport, StudySheetShowsEachPictureWithItsLetterAndName) {
   }
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_NE(html.find("@media print"), std::string::npos);
-}
-
-TEST(EscapedForMessage, ShowsControlCharactersAndQuotesAsEscapes) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"out/signs", "out/signs"},
-      {"two\nlines", "two\\nlines"},
-      {"tab\there\r", "tab\\there\\r"},
-      {"\x1b[2J", "\\x1b[2J"},
-      {std::string("nul\0byte", 8), "nul\\x00byte"},
-      {"del\x7f", "del\\x7f"},
-      {"say \"hi\" C:\\", "say \\\"hi\\\" C:\\\\"},
-      {"Straße", "Straße"},                        // a UTF-8 letter stays
-      {"next\xc2\x85line", "next\\xc2\\x85line"},  // the 8-bit newline does not
-      {"\xc2\xa0", "\xc2\xa0"},
-  };
-  for (const auto& [text, escaped] : cases) EXPECT_EQ(escaped_for_message(text), escaped) << text;
 }
 
 TEST(HtmlEscaped, ReplacesTheCharactersThatMeanSomethingInHtml) {

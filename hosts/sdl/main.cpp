@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/trainer.h"
+#include "command_line/message_text.h"
 #include "export/sign_export.h"
 #include "hosts/sdl/sdl_host.h"
 

@@ -1,0 +1,28 @@
+#include "command_line/message_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace kerbwise {
+namespace {
+
+TEST(EscapedForMessage, ShowsControlCharactersAndQuotesAsEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"out/signs", "out/signs"},
+      {"two\nlines", "two\\nlines"},
+      {"tab\there\r", "tab\\there\\r"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {std::string("nul\0byte", 8), "nul\\x00byte"},
+      {"del\x7f", "del\\x7f"},
+      {"say \"hi\" C:\\", "say \\\"hi\\\" C:\\\\"},
+      {"Straße", "Straße"},                        // a UTF-8 letter stays
+      {"next\xc2\x85line", "next\\xc2\\x85line"},  // the 8-bit newline does not
+      {"\xc2\xa0", "\xc2\xa0"},
+  };
+  for (const auto& [text, escaped] : cases) EXPECT_EQ(escaped_for_message(text), escaped) << text;
+}
+
+}  // namespace
+}  // namespace kerbwise
