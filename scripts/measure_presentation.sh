@@ -6,7 +6,7 @@
 # neighbour. Both run in turn on a private Xvfb server and are watched from outside by
 # tools/window_watch.cpp: contents read back through X shared memory as fast as the server
 # answers, keys sent through XTest, CPU from /proc/PID/task/*/schedstat in nanoseconds. Then a
-# 3840x2160 full screen, and the web page timed from inside it (tools/measure_page.mjs). OPTIONs
+# 3840x2160 window (a 4K screen), and the web page timed from inside it (measure_page.mjs). OPTIONs
 # go to kerbwise (--gpu, say). A measurement, not a test: the figures vary with the machine and
 # its load.
 set -euo pipefail
@@ -80,11 +80,13 @@ window_run() {
   stop_watched
 }
 
-# A whole review on a 4K full screen, not read back (that would cost more than the program).
-full_screen_run() {
+# A whole review in a window as large as a 4K screen, not read back (that would cost more
+# than the program). With no window manager, full screen would not take; the window is resized.
+large_window_run() {
   local prefix=$1 name=$2
   shift 2
-  launch "$prefix" "$name" "$@"
+  launch "$prefix-large" "$name" "$@"
+  timeout 10 xdotool windowsize --sync "$window" 3840 2160
   sleep 1.5
   "$watch" watch "$window" "$review_ms" "$watched" r --no-capture >"$work/review"
   awk -v ms="$review_ms" '$1 == "cpu_ns" {print $2 / ms / 1e3}' "$work/review" >>"$prefix.4k"
@@ -101,8 +103,8 @@ kill "$xvfb_pid" && wait "$xvfb_pid" || true
 xvfb_pid=
 start_xvfb 3840x2160x24 -br
 for _ in $(seq 1 "$runs"); do
-  full_screen_run "$work/kerbwise" KERBWISE "$native/kerbwise" --fullscreen "${kerbwise_options[@]}"
-  full_screen_run "$work/floor" floor "$native/tools/floor_window" --fullscreen "$floor_keys"
+  large_window_run "$work/kerbwise" KERBWISE "$native/kerbwise" "${kerbwise_options[@]}"
+  large_window_run "$work/floor" floor "$native/tools/floor_window" "$floor_keys"
 done
 node "$root/tools/measure_page.mjs" "$out/web" "$runs" >"$work/page"
 
@@ -122,7 +124,7 @@ echo "min median max over $runs runs"
 row "" kerbwise floor "ratio of medians"
 for figure in rss:"resident memory at the menu, MB" threads:"threads at the menu" \
   visible:"exec to first visible picture, ms" keys:"key to screen, ms" \
-  review:"CPU over a whole review, per mille" 4k:"the same on a 4K full screen"; do
+  review:"CPU over a whole review, per mille" 4k:"the same in a 3840x2160 window"; do
   file=${figure%%:*}
   row "${figure#*:}" "$(spread "$work/kerbwise.$file")" "$(spread "$work/floor.$file")" \
     "$(ratio "$(median "$work/kerbwise.$file")" "$(median "$work/floor.$file")")"

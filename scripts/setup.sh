@@ -27,11 +27,12 @@ case "${1:-run}" in
   *) echo "usage: $0 run|test|package|web" >&2; exit 2 ;;
 esac
 
+# One query for all of them: make check runs this every time.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
+  awk '$NF == "installed" && $(NF-1) == "ok" {print $1}' || true)
 missing=()
 for package in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
+  grep -qxF "$package" <<<"$installed" || missing+=("$package")
 done
 # Some Node.js builds bring their own npm; Debian's comes as a package of its own.
 if [ "${1:-run}" = test ] && ! command -v npm >/dev/null; then missing+=(npm); fi

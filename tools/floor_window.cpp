@@ -8,6 +8,7 @@
 // title is "floor".
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdint>
@@ -26,9 +27,33 @@ namespace {
 
 using namespace kerbwise;
 
+// A frame as runs of one colour: a sign's page is mostly black, so the fifty or so frames
+// take a few kilobytes and the floor's memory is that of its window.
+struct StoredFrame {
+  HostTime time{};
+  int width = 0;
+  int height = 0;
+  std::vector<std::pair<std::uint8_t, std::uint16_t>> runs;
+
+  explicit StoredFrame(const Frame& frame)
+      : time(frame.time), width(frame.width), height(frame.height) {
+    for (const std::uint8_t colour : frame.pixels) {
+      if (!runs.empty() && runs.back().first == colour && runs.back().second < 0xFFFF) {
+        ++runs.back().second;
+      } else {
+        runs.push_back({colour, 1});
+      }
+    }
+  }
+  void unpack(std::vector<std::uint8_t>& pixels) const {
+    pixels.clear();
+    for (const auto& [colour, count] : runs) pixels.insert(pixels.end(), count, colour);
+  }
+};
+
 // The frames that follow one key (the first act: the start), each at its time after the key.
 struct Act {
-  std::vector<Frame> frames;
+  std::vector<StoredFrame> frames;
 };
 
 // Plays the trainer with `keys`, each typed when it next waits for a key with no deadline.
@@ -41,9 +66,8 @@ std::vector<Act> trainer_acts(const std::string& keys) {
   std::size_t taken = 0;
   const auto take_frames = [&] {
     for (; taken < host.frames().size(); ++taken) {
-      Frame frame = host.frames()[taken];
-      frame.time -= act_start.back();
-      acts.back().frames.push_back(std::move(frame));
+      acts.back().frames.emplace_back(host.frames()[taken]);
+      acts.back().frames.back().time -= act_start.back();
     }
   };
   host.on_idle([&] {
@@ -77,7 +101,8 @@ class FloorWindow {
   FloorWindow(const FloorWindow&) = delete;
   FloorWindow& operator=(const FloorWindow&) = delete;
 
-  void show(const Frame& frame) {
+  void show(const StoredFrame& frame) {
+    frame.unpack(page_pixels_);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
     const Rect box = four_by_three_inside(surface->w, surface->h);
@@ -98,7 +123,7 @@ class FloorWindow {
                     std::size_t(box.width) * 4);
         continue;
       }
-      const std::uint8_t* page = frame.pixels.data() + std::size_t(source) * frame.width;
+      const std::uint8_t* page = page_pixels_.data() + std::size_t(source) * frame.width;
       for (int x = 0; x < box.width; ++x) row[x] = palette[page[column[std::size_t(x)]] & 15];
       last_source = source;
     }
@@ -107,6 +132,7 @@ class FloorWindow {
 
  private:
   SDL_Window* window_ = nullptr;
+  std::vector<std::uint8_t> page_pixels_;
 };
 
 }  // namespace
@@ -127,16 +153,17 @@ int main(int argc, char** argv) {
   }
   using Clock = std::chrono::steady_clock;
   const std::vector<Act> acts = trainer_acts(keys);
+  malloc_trim(0);  // the trainer's run is over: its memory goes back
   try {
     FloorWindow window(width, height, fullscreen);
     std::size_t act = 0, next = 0;
     Clock::time_point act_start = Clock::now();
-    const Frame* shown = nullptr;
+    const StoredFrame* shown = nullptr;
     for (;;) {
       // Every frame that is due, then a wait for the next one or for a key.
       int timeout_ms = -1;
       while (next < acts[act].frames.size()) {
-        const Frame& frame = acts[act].frames[next];
+        const StoredFrame& frame = acts[act].frames[next];
         const auto due = act_start + frame.time;
         if (due > Clock::now()) {
           timeout_ms = static_cast<int>(
