@@ -148,7 +148,7 @@ int launch(Display* display, const char* name, char** command) {
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, False);
   const Clock::time_point start = Clock::now();
-  const Clock::time_point give_up = start + std::chrono::seconds(20);
+  const Clock::time_point give_up = start + std::chrono::seconds(60);
   const pid_t pid = fork();
   if (pid == 0) {
     std::freopen("/dev/null", "w", stdout);
