@@ -31,6 +31,13 @@ cmake --build "$native" -j 6 --target kerbwise floor_window window_watch >/dev/n
 "$root/hosts/web/build_site.sh" "$out" 6 >/dev/null
 watch=$native/tools/window_watch
 
+# On a busy machine the load would be measured as much as the programs: where allowed (root),
+# everything started from here (Xvfb, the watcher, both programs, the browser) runs before the
+# other work.
+priority="normal priority"
+renice -n -10 -p $$ >/dev/null 2>&1 && priority="nice -10"
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+
 begin_session "$(mktemp -d)"
 watched=
 stop_watched() {
@@ -120,7 +127,7 @@ grep '^sign' "$work/kerbwise.slides" >"$work/signs"
 grep '^pause' "$work/kerbwise.slides" >"$work/pauses"
 awk '{print $4 / $5}' "$work/page" >"$work/page.ratio"
 
-echo "min median max over $runs runs"
+echo "min median max over $runs runs, $priority, load average $load_before to $(cut -d' ' -f1 /proc/loadavg)"
 row "" kerbwise floor "ratio of medians"
 for figure in rss:"resident memory at the menu, MB" threads:"threads at the menu" \
   visible:"exec to first visible picture, ms" keys:"key to screen, ms" \
