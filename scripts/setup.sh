@@ -14,9 +14,10 @@ test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb 
 # `make package`: dpkg-shlibdeps works out the package's dependencies.
 package_packages=(dpkg-dev)
 # The web page: Debian's Emscripten, whose optimiser needs Debian's acorn; the browser test
-# drives Debian's Chromium with Playwright from npm (package-lock.json, installed by npm ci).
+# drives Debian's Chromium, Firefox ESR and WebKitGTK (its WebDriver and MiniBrowser, under
+# Xvfb) with npm modules (package-lock.json, installed by npm ci).
 web_packages=(emscripten node-acorn nodejs)
-browser_test_packages=(chromium)
+browser_test_packages=(chromium firefox-esr webkit2gtk-driver)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

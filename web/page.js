@@ -13,6 +13,11 @@
     notice.hidden = false;
   }
 
+  // The page's errors, kept where a test can read them: WebDriver reports none of its own.
+  const errors = [];
+  window.addEventListener('error', (event) => errors.push(String(event.message)));
+  window.addEventListener('unhandledrejection', (event) => errors.push('unhandled: ' + String(event.reason)));
+
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     say(NEEDS);
     return;
@@ -250,6 +255,13 @@
     }
     event.preventDefault();
   });
+  // Text that arrived with no beforeinput to take it (Firefox inserts a command's text so) is
+  // taken from the field itself; text still being composed comes at the composition's end.
+  typeField.addEventListener('input', (event) => {
+    if (event.isComposing || event.inputType === 'insertCompositionText' || !typeField.value) return;
+    sendText(typeField.value);
+    typeField.value = '';
+  });
   typeField.addEventListener('compositionend', (event) => {
     sendText(event.data);
     typeField.value = '';
@@ -347,6 +359,7 @@
     keyEvent: null,
     typedText: '',
     waits: 0,  // how often the trainer has slept: once per pause or key wait, never per poll
+    errors: errors,
   };
 
   window.Module = {
@@ -354,9 +367,15 @@
     onRuntimeInitialized: () => {
       running = true;
     },
-    onAbort: (what) => fail('KERBWISE stopped with an error (' + what + '). Reload the page to start again.'),
+    onAbort: (what) => {
+      errors.push('abort: ' + what);
+      fail('KERBWISE stopped with an error (' + what + '). Reload the page to start again.');
+    },
     print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
+    printErr: (text) => {
+      errors.push(text);
+      console.error(text);
+    },
   };
 
   layout();

@@ -2,13 +2,19 @@
 // so that the test can compare the canvas pixel by pixel with the core's own pages.
 //
 //   web_probe PLAN FROM TO OUT.json
-//       Plays PLAN ("test": a whole test with misses and one answer by touch, Y, a review
-//       stopped with Esc, F2; "review": the review stopped with Esc, then F2) once for every
-//       time of day from FROM to TO, in hundredths of a second since midnight: the clock seeds
+//       Plays PLAN once for every time of day from FROM to TO, in hundredths of a second since
+//       midnight: the clock seeds
 //       the random order, and the browser test only knows roughly when the page started. Writes
 //       the pages that stay on screen (each drawn once, as colour numbers in base64), and for
 //       each distinct order of signs the steps: the page to wait for and the keys the test then
-//       sends, by keyboard or by touch.
+//       sends, by keyboard or by touch. The plans:
+//         test      a whole test with misses and one answer by touch, Y, a review stopped
+//                   with Esc, F2
+//         review    the review stopped with Esc, then F2
+//         esc       Esc where it does nothing (the menu, a sign being shown), where it clears
+//                   the name being typed, and at the answer wait, where it restarts; then F2
+//         f2        F2 while the name is typed: the program ends once the line is accepted
+//         shift-f2  Shift+F2 during a review's first pause: the program ends after it
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +27,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/cp437.h"
 #include "platform/key_text.h"
 #include "signs/signs.h"
 #include "tests/learner.h"
@@ -31,9 +38,9 @@ namespace {
 using namespace kerbwise;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kName = "Ann";
-constexpr int kMisses = 2;         // the first two questions are answered wrongly
-constexpr int kTouchQuestion = 3;  // and the third by a tap on its on-screen letter
+constexpr std::string_view kName = "Zo\u00eb";  // typed with an accented key
+constexpr int kMisses = 2;                      // the first two questions are answered wrongly
+constexpr int kTouchQuestion = 3;               // and the third by a tap on its on-screen letter
 
 // What the browser test does at a step: `how` is "press" (a key by its Playwright name),
 // "type" (characters) or "tap" (the on-screen key of that label).
@@ -58,7 +65,7 @@ struct Session {
   std::vector<Step> steps;
 };
 
-enum class Plan { test, review };
+enum class Plan { test, review, esc, f2, shift_f2 };
 
 // The text a person would read first on a page, or the sign it shows.
 std::string label_of(const Frame& frame) {
@@ -77,7 +84,11 @@ std::string label_of(const Frame& frame) {
   // The first line of text; rows through a picture read as unknown cells.
   for (const std::string& row : testing::text_rows(frame)) {
     const auto first = row.find_first_not_of(' ');
-    if (first != std::string::npos && row.find('#') == std::string::npos) return row.substr(first);
+    if (first == std::string::npos || row.find('#') != std::string::npos) continue;
+    // The label is for a person reading the test's log: upper-half characters as '?'.
+    std::string label = row.substr(first);
+    for (char& c : label) c = static_cast<unsigned char>(c) < 0x80 ? c : '?';
+    return label;
   }
   return "an empty screen";
 }
@@ -117,30 +128,55 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
     for (const KeyText& key : keys) host.press(key);
     deliveries.push_back({host.frames().size() - 1, std::move(action)});
   };
+
+  // A key at a moment in virtual time: the test sends it when it sees the page then on screen.
+  const auto press_later = [&](std::chrono::milliseconds after, Action action, KeyText key) {
+    const HostTime when = host.now() + after;
+    host.add({Timing::Kind::at, when, 0}, InputEvent::key_text(std::move(key)));
+    timed.emplace_back(when, std::move(action));
+  };
   const auto review_stopped_in_second_slide = [&] {
     act({"press", "r"}, {"r"});
     // Slide 1 shows for two seconds; Esc during slide 2 takes effect at its end.
-    const HostTime when = host.now() + 2500ms;
-    host.add({Timing::Kind::at, when, 0}, InputEvent::key_text(KeyText(1, key::esc)));
-    timed.emplace_back(when, Action{"press", "Escape"});
+    press_later(2500ms, {"press", "Escape"}, KeyText(1, key::esc));
   };
+  const auto quit = [&] { act({"press", "F2"}, {extended_key(scan::f2)}); };
+  const TypedText name = typed_keys(kName);
 
   host.on_idle([&] {
     const State& state = trainer.state();
     switch (testing::waiting_by_state(trainer)) {
       case testing::Waiting::menu:
         ++menus;
-        if (plan == Plan::test && menus == 1) {
+        if (plan == Plan::shift_f2) {
+          act({"press", "r"}, {"r"});
+          press_later(500ms, {"press", "Shift+F2"}, extended_key(scan::shift_f2));
+        } else if (menus == 1 && plan != Plan::review) {
+          if (plan == Plan::esc) act({"press", "Escape"}, {KeyText(1, key::esc)});
           act({"press", "t"}, {"t"});
         } else if ((plan == Plan::test && menus == 2) || (plan == Plan::review && menus == 1)) {
           review_stopped_in_second_slide();
         } else {
-          act({"press", "F2"}, {extended_key(scan::f2)});
+          if (plan == Plan::esc) act({"press", "Escape"}, {KeyText(1, key::esc)});
+          quit();
         }
         break;
       case testing::Waiting::name_prompt:
-        act({"type", std::string(kName)}, testing::keys(kName));
+        if (plan == Plan::esc) {
+          act({"type", "Ann"}, testing::keys("Ann"));
+          act({"press", "Escape"}, {KeyText(1, key::esc)});
+        }
+        if (plan == Plan::f2) {
+          act({"type", "Zo"}, testing::keys("Zo"));
+          quit();
+          act({"type", "\u00eb"}, typed_keys("\u00eb").keys);
+        } else {
+          act({"type", std::string(kName)}, name.keys);
+        }
         act({"press", "Enter"}, {KeyText(1, key::enter)});
+        // The sign of the first question is on screen for two seconds from now: an Esc then is
+        // discarded by the answer list.
+        if (plan == Plan::esc) press_later(1000ms, {"press", "Escape"}, KeyText(1, key::esc));
         break;
       case testing::Waiting::try_again:
         act({"press", "y"}, {"y"});
@@ -149,7 +185,9 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
         const int question = state.right_count + state.miss_count + 1;
         const int sign = state.current_sign;
         session.signs.push_back(sign);
-        if (question <= kMisses) {
+        if (plan == Plan::esc) {
+          act({"press", "Escape"}, {KeyText(1, key::esc)});
+        } else if (question <= kMisses) {
           const char wrong = static_cast<char>(answer_letter(sign % kSignCount + 1) - 'A' + 'a');
           act({"press", std::string(1, wrong)}, {KeyText(1, wrong)});
         } else if (question == kTouchQuestion) {
@@ -225,7 +263,7 @@ std::string quoted(std::string_view text) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: web_probe test|review FROM TO OUT.json\n");
+  std::fprintf(stderr, "usage: web_probe test|review|esc|f2|shift-f2 FROM TO OUT.json\n");
   return 2;
 }
 
@@ -233,9 +271,13 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc != 5) return usage();
-  const std::string_view plan_name = argv[1];
-  if (plan_name != "test" && plan_name != "review") return usage();
-  const Plan plan = plan_name == "test" ? Plan::test : Plan::review;
+  static const std::map<std::string_view, Plan> kPlans = {{"test", Plan::test},
+                                                          {"review", Plan::review},
+                                                          {"esc", Plan::esc},
+                                                          {"f2", Plan::f2},
+                                                          {"shift-f2", Plan::shift_f2}};
+  const auto plan = kPlans.find(argv[1]);
+  if (plan == kPlans.end()) return usage();
   const long from = std::strtol(argv[2], nullptr, 10);
   const long to = std::strtol(argv[3], nullptr, 10);
   constexpr long kDay = 24L * 3600 * 100;
@@ -245,7 +287,7 @@ int main(int argc, char** argv) {
   std::map<std::vector<int>, std::pair<Session, std::vector<long>>> orders;
   for (long hundredths = from; hundredths <= to; ++hundredths) {
     const long seed = hundredths % kDay;
-    Session session = play(plan, static_cast<double>(seed) / 100.0, pool);
+    Session session = play(plan->second, static_cast<double>(seed) / 100.0, pool);
     auto [where, inserted] =
         orders.try_emplace(session.signs, std::move(session), std::vector<long>{});
     where->second.second.push_back(seed);
