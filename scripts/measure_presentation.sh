@@ -73,8 +73,9 @@ window_run() {
   awk '$1 == "Threads:" {print $2}' "/proc/$watched/status" >>"$prefix.threads"
   "$watch" watch "$window" "$review_ms" "$watched" r >"$work/review"
   awk -v ms="$review_ms" '$1 == "cpu_ns" {print $2 / ms / 1e3}' "$work/review" >>"$prefix.review"
-  # Every slide shows its sign, then its name: odd changes are signs, shown until the next one.
-  awk '$1 == "change" && $2 > 0 && ++n <= 45 {
+  # Every slide shows its sign, then its name: odd pictures are signs, shown until the next one
+  # (a blank page between two slides is not counted).
+  awk '$1 == "change" && $2 > 0 && $3 > 0 && ++n <= 45 {
          if (n % 2 == 1) { if (n > 1) print "sign", $2 - sign; sign = $2 }
          else print "pause", $2 - sign
        }' "$work/review" >>"$prefix.slides"
@@ -142,3 +143,4 @@ row "page: navigation to banner, ms" "$(spread "$work/page" 2)" "(shown: $(sprea
 row "page: first key, main thread ms" "$(spread "$work/page" 4)"
 row "page: a later key, main thread ms" "$(spread "$work/page" 5)"
 row "page: first key / later key" "$(spread "$work/page.ratio")"
+log "files in $work"
