@@ -345,9 +345,11 @@ void Screen::draw_edit_cursor(TextCursor cell) {
   std::span<std::uint8_t> pixels = mode_ == DisplayMode::graphics
                                        ? std::span<std::uint8_t>(drawing_page())
                                        : std::span<std::uint8_t>(text_screen_);
-  const int y = cell.row * kCellSize - 1;
-  for (int dx = 0; dx < kCellSize; ++dx) {
-    pixels[y * stride + (cell.column - 1) * kCellSize + dx] = colour::white;
+  // The bottom two rows, and not the right column that keeps neighbouring characters apart.
+  for (int y = cell.row * kCellSize - 2; y < cell.row * kCellSize; ++y) {
+    for (int dx = 0; dx < kCellSize - 1; ++dx) {
+      pixels[y * stride + (cell.column - 1) * kCellSize + dx] = colour::white;
+    }
   }
   touched_visible();
 }

@@ -124,8 +124,9 @@ class Screen {
   void set_cursor(TextCursor cell) { cursor_ = cell; }
   // Rows 1 to 24 move up one row; row 24 becomes blank.
   void scroll_text_up();
-  // Underlines the cell in its bottom pixel row: the cursor of the line being typed. Writing
-  // the cell's character again takes the underline away.
+  // Underlines the cell with a bar two pixel rows high across the font's seven columns, as bold
+  // as the letters: the cursor of the line being typed. Writing the cell's character again takes
+  // the underline away.
   void draw_edit_cursor(TextCursor cell);
 
   // Hands the visible page or text screen to the host if it changed since last presented.

@@ -15,7 +15,7 @@ namespace {
 const std::map<Glyph, char>& glyph_characters() {
   static const std::map<Glyph, char> characters = [] {
     std::map<Glyph, char> map;
-    for (int code = 32; code < 256; ++code) {
+    for (int code = 1; code < 256; ++code) {
       if (has_glyph(static_cast<unsigned char>(code)))
         map[glyph_for(static_cast<unsigned char>(code))] = static_cast<char>(code);
     }

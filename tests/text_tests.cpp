@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "hosts/headless/headless_host.h"
@@ -113,10 +114,33 @@ TEST_F(TextTest, ACharacterReplacesItsWholeCell) {
 }
 
 TEST_F(TextTest, CharactersWithoutAGlyphShowThePlaceholder) {
-  // A control code and a box-drawing piece have no glyph; ë after them has one.
-  screen.print_text(std::string{'A', '\x01', static_cast<char>(0xC4), static_cast<char>(0x89)},
+  // Codes 0 and 255 (the no-break space) hold no character; ë after them has its glyph.
+  screen.print_text(std::string{'A', '\0', static_cast<char>(0xFF), static_cast<char>(0x89)},
                     LineEnding::stay);
   EXPECT_EQ(rows()[0], "A##\x89");
+}
+
+TEST_F(TextTest, EditCursorIsABoldUnderlineThatItsCharacterTakesAway) {
+  // Two pixel rows high, as bold as the letters, across the seven columns a character uses; the
+  // blank right column still keeps it apart from the next cell.
+  screen.print_text("ab", LineEnding::stay);
+  const Page before = screen.page(0);
+  screen.draw_edit_cursor({1, 3});
+  const Page& page = screen.page(0);
+  for (int y = 0; y < kCellSize; ++y) {
+    for (int x = 2 * kCellSize; x < 3 * kCellSize + 1; ++x) {
+      const bool bar = y >= kCellSize - 2 && x < 3 * kCellSize - 1;
+      EXPECT_EQ(page[y * kPageWidth + x], bar ? 15 : 0) << x << "," << y;
+    }
+  }
+  // On a character it covers the bottom rows only; printing the character again restores it.
+  screen.draw_edit_cursor({1, 1});
+  EXPECT_TRUE(
+      std::equal(page.begin(), page.begin() + (kCellSize - 2) * kPageWidth, before.begin()));
+  EXPECT_NE(page, before);
+  screen.put_char_at({1, 1}, 'a');
+  screen.put_char_at({1, 3}, ' ');
+  EXPECT_EQ(screen.page(0), before);
 }
 
 TEST_F(TextTest, QuitScreenIsAnEmptyEightyColumnTextScreen) {
