@@ -161,25 +161,36 @@
 
   // --- Sound --------------------------------------------------------------------------------
   // The browser allows sound only after the user has pressed or touched something; before
-  // that the beep is silence. The audio context is suspended when quiet, so it costs nothing
-  // while the trainer waits.
+  // that the beep is silence. The audio context is made at the first beep, in a task of its
+  // own: making it starts the browser's audio process, which no key's screen update should
+  // wait for. It is suspended when quiet, so it costs nothing while the trainer waits.
+  let soundAllowed = false;
   let audio = null;
   let quietTimer = 0;
 
   function allowSound() {
-    if (audio) return;
+    soundAllowed = true;
+  }
+
+  function makeAudio() {
     const AudioContext = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContext) return;
+    if (audio || !AudioContext) return;
     try {
       audio = new AudioContext();
-      audio.suspend();
     } catch (error) {
       audio = null;
     }
   }
 
   function beep() {
-    if (!audio) return;
+    if (!soundAllowed) return;
+    if (!audio) {
+      setTimeout(() => {
+        makeAudio();
+        if (audio) beep();
+      }, 0);
+      return;
+    }
     audio.resume().then(() => {
       const start = audio.currentTime + 0.01;
       const tone = audio.createOscillator();
