@@ -237,6 +237,9 @@ async function wholeTest(t) {
   await endedThenStartAgain(t, browser, 'whole test');
 }
 
+// Esc where it does nothing (the menu, a sign being shown), where it clears the name being typed
+// (the verdict of a miss then names Zoë alone), and at the answer wait, where it goes back to
+// the title; then F2 and the end notice.
 async function escRules(t) {
   const browser = await t.open({ viewport: { width: 1024, height: 768 } });
   const { expected } = await load(t, browser, 'esc', 'Esc');

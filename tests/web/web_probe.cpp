@@ -12,7 +12,8 @@
 //                   with Esc, F2
 //         review    the review stopped with Esc, then F2
 //         esc       Esc where it does nothing (the menu, a sign being shown), where it clears
-//                   the name being typed, and at the answer wait, where it restarts; then F2
+//                   the name being typed (the miss's verdict names the name typed after it),
+//                   and at the answer wait, where it restarts; then F2
 //         f2        F2 while the name is typed: the program ends once the line is accepted
 //         shift-f2  Shift+F2 during a review's first pause: the program ends after it
 
@@ -174,9 +175,6 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
           act({"type", std::string(kName)}, name.keys);
         }
         act({"press", "Enter"}, {KeyText(1, key::enter)});
-        // The sign of the first question is on screen for two seconds from now: an Esc then is
-        // discarded by the answer list.
-        if (plan == Plan::esc) press_later(1000ms, {"press", "Escape"}, KeyText(1, key::esc));
         break;
       case testing::Waiting::try_again:
         act({"press", "y"}, {"y"});
@@ -185,11 +183,14 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
         const int question = state.right_count + state.miss_count + 1;
         const int sign = state.current_sign;
         session.signs.push_back(sign);
-        if (plan == Plan::esc) {
+        if (plan == Plan::esc && question == 2) {
           act({"press", "Escape"}, {KeyText(1, key::esc)});
         } else if (question <= kMisses) {
           const char wrong = static_cast<char>(answer_letter(sign % kSignCount + 1) - 'A' + 'a');
           act({"press", std::string(1, wrong)}, {KeyText(1, wrong)});
+          // The verdict shows for two seconds, then the next sign for two: an Esc while the
+          // sign is shown is discarded by the answer list.
+          if (plan == Plan::esc) press_later(3000ms, {"press", "Escape"}, KeyText(1, key::esc));
         } else if (question == kTouchQuestion) {
           const KeyText letter = testing::right_answer(state);
           act({"tap", letter}, {letter});
