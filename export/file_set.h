@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,20 +21,32 @@ struct SetFile {
   std::vector<std::uint8_t> bytes;
 };
 
+// Asked between the steps of writing a set: true once the set is to be given up, say because
+// the program was asked to stop. Once the files are moving into place it is not asked again.
+using StopRequested = std::function<bool()>;
+
+inline bool never_stop() {
+  return false;
+}
+
 // Writes `files` into `dir`. `dir` is created if it is missing, but its parent must exist
 // already, so that a mistyped path is reported instead of growing a tree of new directories.
 // Files of these names that are already there are replaced.
-// All or nothing: the whole set is written under fresh temporary names in `dir` first (names
-// that did not exist before, never followed as links), and only then moved into place. Any
-// failure removes what was written and puts back what was replaced, so `dir` holds either the
-// whole new set or what it held before; a directory this created is removed again.
+// All or nothing, even when the program is stopped part of the way (export/staged_set.h):
+// `dir` ends up holding either the whole new set or what it held before, and nothing of the
+// writing is left there; a directory this created is removed again.
 // Returns nothing when every file is in place, else what failed: which path and the system's
-// reason, with paths quoted for a one-line message. `writer` writes each file's contents.
+// reason, with paths quoted for a one-line message, or that it stopped as `stop` asked.
+// `writer` writes each file's contents.
 std::optional<std::string> write_file_set(const std::filesystem::path& dir,
                                           std::span<const SetFile> files,
-                                          const FileWriter& writer = write_whole);
+                                          const FileWriter& writer = write_whole,
+                                          const StopRequested& stop = never_stop);
 
 // "cannot write "PATH": WHY", the failure of one file of a set.
 std::string cannot_write(const std::filesystem::path& path, std::string_view why);
+
+// "stopped; "DIR" is as it was", a set given up as `stop` asked.
+std::string stopped_in(const std::filesystem::path& dir);
 
 }  // namespace kerbwise

@@ -50,6 +50,44 @@ std::vector<bool> background_of(const Page& page) {
   return background;
 }
 
+// The dark edge that keeps a pale sign apart from a light panel behind it, as the black rim of
+// a real sign does: a twenty-fourth of the icon's side, and never thinner than one icon pixel,
+// so that it still shows at 16 pixels.
+constexpr int kEdgeDivisor = 24;
+constexpr std::uint8_t kEdgeColour = colour::black;
+
+// Marks the sign's pixels that lie within `reach_units` of the background, centre to centre,
+// measured in the units above: the band along the sign's outline that the edge covers.
+std::vector<bool> edge_of(const std::vector<bool>& background, std::int64_t reach_units) {
+  std::vector<bool> edge(background.size(), false);
+  const auto reach_x = static_cast<int>(reach_units / kPixelWidthUnits);
+  const auto reach_y = static_cast<int>(reach_units / kPixelHeightUnits);
+  const auto is_background = [&](int x, int y) {
+    return x < 0 || y < 0 || x >= kPageWidth || y >= kPageHeight || background[y * kPageWidth + x];
+  };
+  for (int y = 0; y < kPageHeight; ++y) {
+    for (int x = 0; x < kPageWidth; ++x) {
+      // Only background next to the sign can be the nearest background of a sign pixel.
+      if (!is_background(x, y) || (is_background(x - 1, y) && is_background(x + 1, y) &&
+                                   is_background(x, y - 1) && is_background(x, y + 1))) {
+        continue;
+      }
+      for (int dy = -reach_y; dy <= reach_y; ++dy) {
+        for (int dx = -reach_x; dx <= reach_x; ++dx) {
+          const std::int64_t across = dx * kPixelWidthUnits;
+          const std::int64_t down = dy * kPixelHeightUnits;
+          if (across * across + down * down > reach_units * reach_units ||
+              is_background(x + dx, y + dy)) {
+            continue;
+          }
+          edge[(y + dy) * kPageWidth + x + dx] = true;
+        }
+      }
+    }
+  }
+  return edge;
+}
+
 // How much of one icon pixel a source pixel covers along one axis.
 struct Share {
   int source = 0;
@@ -119,6 +157,8 @@ IconImage render_icon(int size, int sign_index) {
   const std::int64_t side_units = std::max(width_units, height_units);
   const std::int64_t start_x = left * kPixelWidthUnits - (side_units - width_units) / 2;
   const std::int64_t start_y = top * kPixelHeightUnits - (side_units - height_units) / 2;
+  const std::vector<bool> edge =
+      edge_of(background, std::max(side_units / size, side_units / kEdgeDivisor));
   const auto columns = shares(size, start_x, side_units, kPixelWidthUnits, kPageWidth);
   const auto rows = shares(size, start_y, side_units, kPixelHeightUnits, kPageHeight);
 
@@ -133,7 +173,7 @@ IconImage render_icon(int size, int sign_index) {
           const int at = row.source * kPageWidth + column.source;
           if (background[at]) continue;
           const std::int64_t weight = row.weight * column.weight;
-          const Rgb& colour = kPalette[page[at]];
+          const Rgb& colour = kPalette[edge[at] ? kEdgeColour : page[at]];
           covered += weight;
           red += weight * colour.r;
           green += weight * colour.g;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's icon, drawn from one of its own sign pictures: the sign cropped square as it
-// looks on the trainer's 4:3 screen, scaled down by area averaging, and transparent around it.
+// looks on the trainer's 4:3 screen, scaled down by area averaging, and transparent around it,
+// with a dark edge along its outline so that a pale sign still shows on a light panel.
 // The window shows it as its icon; the desktop gets it as PNG files at the usual sizes.
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct IconImage {
 // The icon of `size` pixels (kMinIconSize to kMaxIconSize, else std::invalid_argument) from
 // sign `sign_index` (1 to 22, else std::invalid_argument). The black around the sign, as far
 // as it reaches from the edge of the page, is transparent; black inside the sign stays black.
+// The edge, inside the sign's outline, is a twenty-fourth of the side and at least a pixel.
 IconImage render_icon(int size, int sign_index = kIconSign);
 
 }  // namespace kerbwise

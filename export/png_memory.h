@@ -19,15 +19,18 @@ namespace kerbwise {
 inline std::optional<std::string> encode_png(png_image& image, const void* pixels, int row_stride,
                                              const void* colour_map,
                                              std::vector<std::uint8_t>& bytes) {
-  png_alloc_size_t size = 0;
-  bool encoded =
-      png_image_write_to_memory(&image, nullptr, &size, 0, pixels, row_stride, colour_map) != 0;
-  if (encoded) {
+  // Room for the largest the file can be, so that it is compressed once; should the bound fall
+  // short after all, libpng says how much it needs.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  bytes.resize(size);
+  bool encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, row_stride,
+                                           colour_map) != 0;
+  if (!encoded && size > bytes.size()) {
     bytes.resize(size);
     encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, row_stride,
                                         colour_map) != 0;
-    bytes.resize(size);
   }
+  bytes.resize(encoded ? size : 0);
   const std::string message = image.message;
   png_image_free(&image);
   if (!encoded) return message;
@@ -51,6 +54,26 @@ inline std::optional<std::string> encode_palette_png(const std::uint8_t* colours
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
   return encode_png(image, colours, width, colour_map.data(), bytes);
+}
+
+// On the screen the trainer was made for, a page pixel is 1.2 times taller than wide. As a
+// block of 5 × 6 pixels each, a page becomes 1600 × 1200: that screen's 4:3 shape, every pixel
+// still crisp.
+inline constexpr int kScreenPixelWidth = 5;
+inline constexpr int kScreenPixelHeight = 6;
+inline constexpr int kScreenWidth = kPageWidth * kScreenPixelWidth;
+inline constexpr int kScreenHeight = kPageHeight * kScreenPixelHeight;
+
+// The kPageWidth × kPageHeight colour numbers of `page`, each as a 5 × 6 block: kScreenWidth ×
+// kScreenHeight colour numbers, row by row.
+inline std::vector<std::uint8_t> enlarged_to_screen(const std::uint8_t* page) {
+  std::vector<std::uint8_t> screen(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const std::uint8_t* row = page + (y / kScreenPixelHeight) * kPageWidth;
+    std::uint8_t* to = &screen[static_cast<std::size_t>(y) * kScreenWidth];
+    for (int x = 0; x < kScreenWidth; ++x) to[x] = row[x / kScreenPixelWidth];
+  }
+  return screen;
 }
 
 }  // namespace kerbwise

@@ -60,6 +60,8 @@ else
 fi
 grep -qx "Exec=/usr/games/kerbwise" "$root/usr/share/applications/$app_id.desktop" ||
   fail "the menu entry does not start /usr/games/kerbwise"
+grep -qx "Exec=/usr/games/kerbwise --fullscreen" "$root/usr/share/applications/$app_id.desktop" ||
+  fail "the menu entry's Full screen action does not start /usr/games/kerbwise --fullscreen"
 
 # An older version of the package with one file more, built from this one.
 old=$work/old

@@ -66,6 +66,13 @@ $(diff <(echo "$want") <(echo "$got"))"
   grep -qx "Exec=$prefix/bin/kerbwise" "$desktop" || fail "$name: Exec line: $(grep ^Exec "$desktop")"
   grep -qx "Icon=$app_id" "$desktop" || fail "$name: Icon line: $(grep ^Icon "$desktop")"
   grep -qx "StartupWMClass=$app_id" "$desktop" || fail "$name: no StartupWMClass=$app_id"
+  # The "Full screen" action, which desktops offer beside the entry, starts it full screen.
+  local action
+  action=$(sed -n '/^\[Desktop Action fullscreen\]$/,/^\[/p' "$desktop")
+  grep -qx "Actions=fullscreen;" "$desktop" || fail "$name: no Actions=fullscreen;"
+  grep -qx "Name=Full screen" <<<"$action" || fail "$name: the action is not named Full screen: $action"
+  grep -qx "Exec=$prefix/bin/kerbwise --fullscreen" <<<"$action" ||
+    fail "$name: the action does not start $prefix/bin/kerbwise --fullscreen: $action"
 
   # The metadata, without the network: its screenshot address cannot be fetched here.
   local metainfo=$root/share/metainfo/$app_id.metainfo.xml

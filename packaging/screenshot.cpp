@@ -25,9 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Each page pixel becomes 5 × 6 pixels: 1600 × 1200, the 4:3 screen without blurred text.
-constexpr int kScaleX = 5;
-constexpr int kScaleY = 6;
 constexpr int kDefaultSign = 15;
 
 int usage(std::string_view why) {
@@ -59,18 +56,11 @@ std::vector<std::uint8_t> review_slide(int sign) {
 }
 
 bool write_png(const char* path, const std::vector<std::uint8_t>& page) {
-  constexpr int width = kerbwise::kPageWidth * kScaleX;
-  constexpr int height = kerbwise::kPageHeight * kScaleY;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      pixels[static_cast<std::size_t>(y) * width + x] =
-          page[(y / kScaleY) * kerbwise::kPageWidth + x / kScaleX];
-    }
-  }
+  // The 4:3 screen without blurred text.
+  const std::vector<std::uint8_t> pixels = kerbwise::enlarged_to_screen(page.data());
   std::vector<std::uint8_t> bytes;
-  std::optional<std::string> problem =
-      kerbwise::encode_palette_png(pixels.data(), width, height, bytes);
+  std::optional<std::string> problem = kerbwise::encode_palette_png(
+      pixels.data(), kerbwise::kScreenWidth, kerbwise::kScreenHeight, bytes);
   if (!problem) {
     if (const int error = kerbwise::replace_file(path, bytes); error != 0) {
       problem = std::system_category().message(error);

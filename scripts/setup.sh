@@ -10,14 +10,15 @@ run_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps
   libx11-dev clang libclang-rt-14-dev valgrind
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file x11-utils
-  libxext-dev libxtst-dev ninja-build)
+  libxext-dev libxtst-dev poppler-utils ninja-build)
 # `make package`: dpkg-shlibdeps works out the package's dependencies.
 package_packages=(dpkg-dev)
-# The web page: Debian's Emscripten, whose optimiser needs Debian's acorn; the browser test
-# drives Debian's Chromium, Firefox ESR and WebKitGTK (its WebDriver and MiniBrowser, under
-# Xvfb) with npm modules (package-lock.json, installed by npm ci).
-web_packages=(emscripten node-acorn nodejs)
-browser_test_packages=(chromium firefox-esr webkit2gtk-driver)
+# The web page: Debian's Emscripten, whose optimiser needs Debian's acorn, and zip for the folder
+# to hand out; the browser test unpacks that zip and drives Debian's Chromium, Firefox ESR and
+# WebKitGTK (its WebDriver and MiniBrowser, under Xvfb) with npm modules (package-lock.json,
+# installed by npm ci).
+web_packages=(emscripten node-acorn nodejs zip)
+browser_test_packages=(chromium firefox-esr webkit2gtk-driver unzip)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,24 +126,37 @@ TEST_F(SignExport, EachFileHasTheModeOfAnyNewFile) {
   }
 }
 
-TEST_F(SignExport, EachPictureDecodesToExactlyThePageDrawSignLeaves) {
-  ASSERT_EQ(export_to(root), 0);
-  HeadlessHost host;
-  Screen screen(host);
-  screen.set_graphics_mode();
-  for (int sign = 1; sign <= kSignCount; ++sign) {
-    draw_sign(screen, sign);
-    const Page& page = screen.page(0);
-    const Decoded decoded = decode(root / sign_file(sign));
-    ASSERT_EQ(decoded.width, kPageWidth) << sign;
-    ASSERT_EQ(decoded.height, kPageHeight) << sign;
-    int mismatches = 0;
-    for (std::size_t i = 0; i < page.size(); ++i) {
-      const Rgb expected = kPalette[page[i]];
-      const Rgb got{decoded.rgb[3 * i], decoded.rgb[3 * i + 1], decoded.rgb[3 * i + 2]};
-      if (got != expected) ++mismatches;
+// Each picture, at either size, holds exactly the page draw_sign leaves: at the screen's size
+// every 5 × 6 block is one colour, that of its page pixel; raw, every pixel is the page's.
+TEST_F(SignExport, EachPictureDecodesToExactlyThePageDrawSignLeavesAtItsSize) {
+  struct Case {
+    PictureSize size;
+    int width, height;  // of the picture
+  };
+  for (const Case& c : {Case{PictureSize::screen, 1600, 1200}, Case{PictureSize::page, 320, 200}}) {
+    const fs::path dir = root / std::to_string(c.width);
+    ASSERT_EQ(export_signs(dir, errors, {.picture_size = c.size}), 0) << errors.str();
+    const int block_width = c.width / kPageWidth;
+    const int block_height = c.height / kPageHeight;
+    HeadlessHost host;
+    Screen screen(host);
+    screen.set_graphics_mode();
+    for (int sign = 1; sign <= kSignCount; ++sign) {
+      draw_sign(screen, sign);
+      const Page& page = screen.page(0);
+      const Decoded decoded = decode(dir / sign_file(sign));
+      ASSERT_EQ(decoded.width, c.width) << sign;
+      ASSERT_EQ(decoded.height, c.height) << sign;
+      int mismatches = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const Rgb expected = kPalette[page[(y / block_height) * kPageWidth + x / block_width]];
+          const std::uint8_t* got = &decoded.rgb[3 * (static_cast<std::size_t>(y) * c.width + x)];
+          if (Rgb{got[0], got[1], got[2]} != expected) ++mismatches;
+        }
+      }
+      EXPECT_EQ(mismatches, 0) << "sign " << sign << " at " << c.width << "x" << c.height;
     }
-    EXPECT_EQ(mismatches, 0) << "sign " << sign;
   }
 }
 
@@ -194,6 +209,34 @@ TEST_F(SignExport, ADirectoryThatCannotBeUsedFailsWithAMessageAndLeavesNothing) 
   }
 }
 
+// What stands in the way of the directory is named, not reported as "File exists".
+TEST_F(SignExport, SomethingInTheWayOfTheDirectoryIsNamed) {
+  std::ofstream(root / "plain-file") << "not a directory";
+  fs::create_symlink(root / "nowhere", root / "dangling");
+  fs::create_symlink(root / "plain-file", root / "to-file");
+  ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+  const auto quoted = [&](const std::string& name) { return "\"" + (root / name).string() + "\""; };
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain-file", quoted("plain-file") + " is not a directory: it is a file"},
+      {"plain-file/",
+       quoted("plain-file/") + " is not a directory: " + quoted("plain-file") + " is a file"},
+      {"dangling", quoted("dangling") + " is not a directory: it is a link to " +
+                       quoted("nowhere") + ", which does not exist"},
+      {"dangling/", quoted("dangling/") + " is not a directory: " + quoted("dangling") +
+                        " is a link to " + quoted("nowhere") + ", which does not exist"},
+      {"to-file", quoted("to-file") + " is not a directory: it is a link to " +
+                      quoted("plain-file") + ", which is a file"},
+      {"fifo/", quoted("fifo/") + " is not a directory: " + quoted("fifo") + " is a FIFO"},
+  };
+  const auto before = listing(root);
+  for (const auto& [dir, said] : cases) {
+    errors.str("");
+    EXPECT_EQ(export_to(root / dir), 1) << dir;
+    EXPECT_EQ(errors.str(), "kerbwise: cannot export the signs: " + said + "\n");
+    EXPECT_EQ(listing(root), before) << dir;
+  }
+}
+
 // Every file of a previous export, each replaced by a text that names it, so that a test can
 // tell the old set from a new one.
 std::map<std::string, std::string> plant_old_set(const fs::path& dir) {
@@ -216,7 +259,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
 }
 
 TEST_F(SignExport, AFileThatCannotBeMovedIntoPlaceLeavesTheDirectoryAsItWas) {
-  // A directory in the way of the fifth picture makes its rename fail half way through.
+  // A directory in the way of the fifth picture: nothing may move, not even the first four.
   plant_old_set(root);
   fs::remove(root / "sign05.png");
   fs::create_directories(root / "sign05.png" / "keep");
@@ -252,7 +295,7 @@ TEST_F(SignExport, AWriteThatFailsLeavesTheDirectoryAsItWas) {
     for (const fs::path& dir : {with_old_set, empty, missing}) {
       const auto before = fs::exists(dir) ? snapshot(dir) : std::map<std::string, std::string>{};
       errors.str("");
-      EXPECT_EQ(export_signs(dir, errors, failing_at(failing_file, ENOSPC)), 1);
+      EXPECT_EQ(export_signs(dir, errors, {.write = failing_at(failing_file, ENOSPC)}), 1);
       EXPECT_EQ(errors.str(), "kerbwise: cannot export the signs: cannot write \"" +
                                   (dir / name).string() + "\": No space left on device\n");
       if (dir == missing) {
@@ -264,6 +307,115 @@ TEST_F(SignExport, AWriteThatFailsLeavesTheDirectoryAsItWas) {
     fs::remove_all(with_old_set);
     fs::remove_all(empty);
   }
+}
+
+// A stop asked for at any step before the files move into place gives the set up: the
+// directory is as it was, with no trace of the writing, and one the export made is gone.
+TEST_F(SignExport, AStopAtAnyStepLeavesTheDirectoryAsItWas) {
+  int steps = 0;
+  const auto count = [&] {
+    ++steps;
+    return false;
+  };
+  ASSERT_EQ(export_signs(root / "counted", errors, {.stop = count}), 0) << errors.str();
+  ASSERT_GT(steps, kSignCount);
+  for (int stop_at = 1; stop_at <= steps; ++stop_at) {
+    const fs::path dir = root / "signs";
+    fs::remove_all(dir);
+    if (stop_at % 2 == 0) {
+      fs::create_directory(dir);
+      plant_old_set(dir);
+    }
+    const auto before = fs::exists(dir) ? snapshot(dir) : std::map<std::string, std::string>{};
+    int asked = 0;
+    const auto stop = [&] { return ++asked >= stop_at; };
+    errors.str("");
+    EXPECT_EQ(export_signs(dir, errors, {.picture_size = PictureSize::page, .stop = stop}), 1);
+    EXPECT_EQ(errors.str(), "kerbwise: cannot export the signs: stopped; \"" + dir.string() +
+                                "\" is as it was\n");
+    if (stop_at % 2 == 0) {
+      EXPECT_EQ(snapshot(dir), before) << "stopped at step " << stop_at;
+    } else {
+      EXPECT_FALSE(fs::exists(dir)) << "stopped at step " << stop_at;
+    }
+  }
+}
+
+// Puts in `dir` what an export killed part of the way (SIGKILL, a power loss) leaves in its
+// staging directory `name`: the new files it had not moved into place yet, each holding
+// "killed NAME", and once it had begun to move them, old/ with the files they replaced.
+void plant_staging(const fs::path& dir, const std::string& name,
+                   const std::vector<std::string>& new_files,
+                   const std::optional<std::vector<std::string>>& kept_old_files) {
+  const fs::path staging = dir / name;
+  fs::create_directories(staging / "new");
+  fs::permissions(staging, fs::perms::owner_all);
+  for (const std::string& file : new_files)
+    std::ofstream(staging / "new" / file) << "killed " << file;
+  if (!kept_old_files) return;
+  fs::create_directory(staging / "old");
+  for (const std::string& file : *kept_old_files) {
+    fs::rename(dir / file, staging / "old" / file);
+    std::ofstream(dir / file) << "killed " << file;
+  }
+}
+
+// The next export repairs what a killed one left: a set it had begun to move into place is
+// finished, one it had not is dropped. Here the next export itself fails at its first file, so
+// that what remains is the repair alone.
+TEST_F(SignExport, WhatAKilledExportLeftIsFinishedOrDroppedByTheNextOne) {
+  const std::set<std::string> all = all_export_files();
+  const std::vector<std::string> names(all.begin(), all.end());
+  const std::vector<std::string> first_ten(names.begin(), names.begin() + 10);
+  const std::vector<std::string> the_rest(names.begin() + 10, names.end());
+  for (const bool committed : {false, true}) {
+    const fs::path dir = root / (committed ? "committed" : "not-committed");
+    fs::create_directory(dir);
+    plant_old_set(dir);
+    if (committed) {
+      plant_staging(dir, ".kerbwise-staging-Kil1edRun0", the_rest, first_ten);
+    } else {
+      plant_staging(dir, ".kerbwise-staging-Kil1edRun0", first_ten, std::nullopt);
+    }
+    errors.str("");
+    EXPECT_EQ(export_signs(dir, errors, {.write = failing_at(0, ENOSPC)}), 1);
+    EXPECT_EQ(listing(dir), all_export_files());
+    for (const std::string& name : names) {
+      EXPECT_EQ(contents(dir / name), (committed ? "killed " : "old ") + name) << name;
+    }
+  }
+}
+
+// Only what is plainly an abandoned staging directory of this owner is touched: nothing of
+// another name or kind, nothing holding what an export would not put there, nothing behind a
+// link, and nothing an export still running holds locked.
+TEST_F(SignExport, LeftoversThatAreNotPlainlyAKilledExportsAreLeftAlone) {
+  const std::string prefix = ".kerbwise-staging-";
+  plant_staging(root, prefix + "short", {"sign01.png"}, std::nullopt);
+  std::ofstream(root / (prefix + "AFile00000")) << "a file";
+  plant_staging(root, prefix + "Foreign000", {"sign01.png"}, std::nullopt);
+  std::ofstream(root / (prefix + "Foreign000") / "notes.txt") << "someone's notes";
+  plant_staging(root, prefix + "Nested0000", {"sign01.png"}, std::nullopt);
+  fs::create_directory(root / (prefix + "Nested0000") / "new" / "inner");
+  fs::create_directory(root / "elsewhere");
+  plant_staging(root / "elsewhere", "target", {"sign01.png"}, std::nullopt);
+  fs::create_directory_symlink(root / "elsewhere" / "target", root / (prefix + "ALink00000"));
+  plant_staging(root, prefix + "Running000", {"sign01.png"}, std::nullopt);
+  const int running = open((root / (prefix + "Running000")).c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(running, LOCK_EX), 0);
+  plant_staging(root, prefix + "Abandoned0", {"sign01.png"}, std::nullopt);
+
+  std::set<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().string().find("Abandoned0") == std::string::npos) left.insert(entry.path());
+  }
+  EXPECT_EQ(export_to(root), 0) << errors.str();
+  close(running);
+  std::set<std::string> after;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) after.insert(entry.path());
+  for (const std::string& name : all_export_files()) left.insert(root / name);
+  EXPECT_EQ(after, left);
+  EXPECT_EQ(contents(root / (prefix + "Foreign000") / "new" / "sign01.png"), "killed sign01.png");
 }
 
 // Runs `body` in a child process and returns its exit status, or nothing when it has not
@@ -325,7 +477,7 @@ TEST_F(SignExport, TwoExportsIntoOneDirectoryAtOnceBothSucceed) {
     // Nothing else is left: no temporary file of either.
     EXPECT_EQ(listing(root), all_export_files());
   }
-  EXPECT_EQ(decode(root / "sign22.png").width, kPageWidth);
+  EXPECT_EQ(decode(root / "sign22.png").width, 1600);
 }
 
 // A path is shown on one line, whatever it holds, so that the message stays one line.

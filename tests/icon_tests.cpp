@@ -108,6 +108,39 @@ TEST(Icon, EverySignFillsItsSquareCentredAlongItsLongerSide) {
   }
 }
 
+// Brightness from 0 to 255 of the colour of the icon's pixel, and of the pixel as it shows on a
+// panel of brightness `panel`.
+int brightness(const IconImage& icon, int x, int y) {
+  const std::uint8_t* pixel = &icon.rgba[4 * (static_cast<std::size_t>(y) * icon.size + x)];
+  return (299 * pixel[0] + 587 * pixel[1] + 114 * pixel[2]) / 1000;
+}
+int brightness_on(int panel, const IconImage& icon, int x, int y) {
+  const int covered = alpha(icon, x, y);
+  return (brightness(icon, x, y) * covered + panel * (255 - covered)) / 255;
+}
+
+TEST(Icon, ItsDarkEdgeReadsOnWhiteAndItsYellowOnBlackAtEverySize) {
+  for (int size = 16; size <= 256; ++size) {
+    const IconImage icon = render_icon(size);
+    const int middle = size / 2;
+    // From each side of the middle row and column in to the middle: the first pixel that is
+    // more sign than panel is dark, as the sign's outline must be to show on a white panel.
+    const std::pair<int, int> sides[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& [step_x, step_y] : sides) {
+      int x = step_x > 0 ? 0 : step_x < 0 ? size - 1 : middle;
+      int y = step_y > 0 ? 0 : step_y < 0 ? size - 1 : middle;
+      while (alpha(icon, x, y) < 128) x += step_x, y += step_y;
+      EXPECT_LT(brightness(icon, x, y), 64) << size << " px, at (" << x << ", " << y << ")";
+    }
+    // Along the middle row, the yellow inside the edge stands out on a black panel.
+    int brightest = 0;
+    for (int x = 0; x < middle; ++x) {
+      brightest = std::max(brightest, brightness_on(0, icon, x, middle));
+    }
+    EXPECT_GT(brightest, 200) << size << " px";
+  }
+}
+
 TEST(Icon, RefusesSizesAndSignsThatDoNotExist) {
   EXPECT_THROW(render_icon(0), std::invalid_argument);
   EXPECT_THROW(render_icon(kMaxIconSize + 1), std::invalid_argument);

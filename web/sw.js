@@ -1,29 +1,167 @@
-// Keeps a served copy of the page working offline after the first visit: every file of the
-// site is cached at install, and answered from the cache first. A new build has a new version
-// and so a new cache; the old one is removed once the new worker takes over.
+// Keeps a served copy of the page working offline after the first visit, and moves it to a new
+// build whole, never file by file:
+// - A build's cache is filled at install only with files whose hashes are the ones the build
+//   wrote into this worker: a copy in the browser's HTTP cache that is not this build's is
+//   fetched again past it, and a file on the server from another build (a copy still being
+//   replaced, say) fails the install, so that the build before stays as it was.
+// - A page load runs one build from its first file to its last: the build of the index.html it
+//   got. Which build that was is kept under the load's client id, because a newer worker may
+//   take over while the page is still fetching its scripts.
+// - index.html is checked with the network first. When the server has another build, this
+//   load still runs the cached one, and the new build's worker installs for the next load.
+// - Cache names carry the worker's scope, so that copies of the site in other folders of the
+//   same address keep their own.
 'use strict';
 
 const VERSION = '@VERSION@';
-const CACHE = 'kerbwise-' + VERSION;
-const FILES = [@FILES@];
+// Every file of the site but this one and README.txt, with the SHA-256 of its bytes.
+const FILES = @FILES@;
+const SCOPE = self.registration.scope;
+const PREFIX = 'kerbwise ' + SCOPE + ' ';
+const BUILD_PREFIX = PREFIX + 'build ';
+const CACHE = BUILD_PREFIX + VERSION;
+const LOADS = PREFIX + 'loads';
+// How long index.html may take from the network before the cached build is shown instead.
+const NETWORK_WAIT_MS = 4000;
+// A load's record is kept this long even while its page is not yet listed among the clients.
+const LOAD_RECORD_MS = 10 * 60 * 1000;
+
+const INDEX = new URL('index.html', self.location).href;
+const DIRECTORY = new URL('./', self.location).href;
+
+async function sha256(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
+}
+
+function cached(request, version) {
+  return caches.match(request, { cacheName: BUILD_PREFIX + version, ignoreSearch: true });
+}
+
+// A file of this build, from the HTTP cache when the copy there is this build's (as at the first
+// visit, when the page has just fetched it), else from the network past the HTTP cache.
+async function fetchFile(file, hash) {
+  for (const cache of ['default', 'reload']) {
+    const response = await fetch(new URL(file, self.location), { cache });
+    if (!response.ok) throw new Error(`${file}: HTTP ${response.status}`);
+    const bytes = await response.arrayBuffer();
+    if (await sha256(bytes) === hash) return { file, bytes, type: response.headers.get('Content-Type') };
+  }
+  throw new Error(`${file} on the server is not this build's`);
+}
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    const files = await Promise.all(Object.entries(FILES).map(([file, hash]) => fetchFile(file, hash)));
+    // An install cut short earlier may have left part of this build's cache.
+    await caches.delete(CACHE);
+    try {
+      const cache = await caches.open(CACHE);
+      for (const { file, bytes, type } of files) {
+        const headers = type ? { 'Content-Type': type } : {};
+        const urls = [new URL(file, self.location).href];
+        if (urls[0] === INDEX) urls.push(DIRECTORY);
+        for (const url of urls) await cache.put(url, new Response(bytes, { headers }));
+      }
+    } catch (error) {
+      await caches.delete(CACHE);
+      throw error;
+    }
+    // The worker before tidies only while no other is installing; should it have removed this
+    // cache all the same, the install fails and is tried again at the next visit.
+    if (!await caches.has(CACHE)) throw new Error('the new cache was removed during the install');
+    await self.skipWaiting();
+  })());
 });
 
+// A page of the first visit, loaded from the network before there was a worker, is taken over
+// too: it runs the build this worker has just cached, as it came from the server together.
 self.addEventListener('activate', (event) => {
-  event.waitUntil(
-    caches.keys()
-      .then((names) => Promise.all(names.filter((name) => name.startsWith('kerbwise-') && name !== CACHE)
-        .map((name) => caches.delete(name))))
-      .then(() => self.clients.claim()));
+  event.waitUntil(tidy().then(() => self.clients.claim()));
 });
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(
-    caches.open(CACHE)
-      .then((cache) => cache.match(request, { ignoreSearch: true }))
-      .then((cached) => cached || fetch(request)));
+  if (request.method !== 'GET' || !request.url.startsWith(SCOPE)) return;
+  if (request.mode === 'navigate') {
+    event.respondWith(navigate(event));
+    event.waitUntil(tidy());
+  } else {
+    event.respondWith(subresource(event));
+  }
 });
+
+async function navigate(event) {
+  const request = event.request;
+  const page = await cached(request, VERSION);
+  if (!page) return fetch(request);
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), NETWORK_WAIT_MS);
+  try {
+    const response = await fetch(request.url, { cache: 'reload', signal: controller.signal });
+    if (response.ok && await sha256(await response.arrayBuffer()) !== FILES['index.html']) {
+      self.registration.update().catch(() => {});
+    }
+  } catch {
+    // Offline, or too slow: the cached build is all there is.
+  } finally {
+    clearTimeout(timer);
+  }
+  await recordLoad(event.resultingClientId);
+  return page;
+}
+
+async function subresource(event) {
+  const version = (await buildOfLoad(event.clientId)) || VERSION;
+  return (await cached(event.request, version)) || fetch(event.request);
+}
+
+// --- Which build each load runs -------------------------------------------------------------
+
+function loadKey(clientId) {
+  return new URL('.kerbwise-load/' + encodeURIComponent(clientId), SCOPE).href;
+}
+
+async function recordLoad(clientId) {
+  if (!clientId) return;
+  const loads = await caches.open(LOADS);
+  await loads.put(loadKey(clientId), new Response(JSON.stringify({ version: VERSION, time: Date.now() })));
+}
+
+async function buildOfLoad(clientId) {
+  if (!clientId) return null;
+  const record = await caches.match(loadKey(clientId), { cacheName: LOADS });
+  return record ? (await record.json()).version : null;
+}
+
+// Drops the records of loads that have gone, and every build of this scope that neither this
+// worker nor a remaining load runs. Not while a newer worker is filling its cache.
+async function tidy() {
+  if (self.registration.installing || self.registration.waiting) return;
+  const clients = await self.clients.matchAll({ includeUncontrolled: true, type: 'all' });
+  const live = new Set(clients.map((client) => loadKey(client.id)));
+  const kept = new Set([CACHE]);
+  const loads = await caches.open(LOADS);
+  for (const key of await loads.keys()) {
+    const record = await (await loads.match(key)).json();
+    if (live.has(key.url) || Date.now() - record.time < LOAD_RECORD_MS) {
+      kept.add(BUILD_PREFIX + record.version);
+    } else {
+      await loads.delete(key);
+    }
+  }
+  for (const name of await caches.keys()) {
+    if ((name.startsWith(BUILD_PREFIX) && !kept.has(name)) || await earlierWorkersCache(name)) {
+      await caches.delete(name);
+    }
+  }
+}
+
+// Workers before this one named their caches "kerbwise-" and a version, whatever their scope:
+// such a cache is this copy's if it holds nothing but files of this folder.
+async function earlierWorkersCache(name) {
+  if (!/^kerbwise-[0-9a-f]{16}$/.test(name)) return false;
+  const keys = await (await caches.open(name)).keys();
+  return keys.every((key) => key.url.startsWith(SCOPE) &&
+    /^(icons\/)?[^/]*$/.test(key.url.slice(SCOPE.length).split('?')[0]));
+}

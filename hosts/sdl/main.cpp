@@ -12,6 +12,7 @@
 
 #include "app/trainer.h"
 #include "command_line/message_text.h"
+#include "command_line/stop_signals.h"
 #include "export/sign_export.h"
 #include "hosts/sdl/sdl_host.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: kerbwise [--fullscreen] [--scale N] [--gpu]\n"
-    "       kerbwise --export-signs DIR\n"
+    "       kerbwise --export-signs DIR [--raw-pages]\n"
     "       kerbwise --help | --version\n";
 
 constexpr std::string_view kHelp =
@@ -32,7 +33,12 @@ constexpr std::string_view kHelp =
     "                      some 90 MB more and slower without a GPU driver; worth it only\n"
     "                      with one, on a full screen too large for the processor to redraw\n"
     "  --export-signs DIR  write the 22 sign pictures as PNG files and a study sheet\n"
-    "                      (index.html) into DIR, then end\n"
+    "                      (index.html) into DIR, then end; each picture is 1600x1200,\n"
+    "                      every pixel of the trainer's screen a block of 5x6, so that\n"
+    "                      it opens at the screen's 4:3 shape\n"
+    "  --raw-pages         with --export-signs: each picture as the 320x200 page itself,\n"
+    "                      one pixel for each of the screen's (shown 4:3, it is 1.2 times\n"
+    "                      taller than it is wide)\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -60,6 +66,7 @@ struct Options {
   bool version = false;
   kerbwise::WindowOptions window;
   std::optional<std::filesystem::path> export_dir;
+  kerbwise::PictureSize picture_size = kerbwise::PictureSize::screen;
 };
 
 // The options, or nothing after a usage message for an unknown option or a bad value.
@@ -113,6 +120,8 @@ std::optional<Options> parse(int argc, char** argv) {
                     "\"");
       }
       options.window.scale = scale;
+    } else if (argument == "--raw-pages") {
+      options.picture_size = kerbwise::PictureSize::page;
     } else if (argument == "--export-signs") {
       if (value.empty()) return fail("--export-signs needs a directory");
       options.export_dir = std::filesystem::path(value);
@@ -122,7 +131,19 @@ std::optional<Options> parse(int argc, char** argv) {
       return fail(std::string(what) + shown(argv[i]));
     }
   }
+  if (options.picture_size == kerbwise::PictureSize::page && !options.export_dir) {
+    return fail("--raw-pages goes with --export-signs DIR");
+  }
   return options;
+}
+
+// The export, which a signal stops cleanly: DIR is left with the whole old set or the whole
+// new one, and the program then ends by that signal.
+int export_signs(const std::filesystem::path& dir, kerbwise::PictureSize picture_size) {
+  kerbwise::StopSignals stop_signals;
+  const int status = kerbwise::export_signs(
+      dir, std::cerr, {.picture_size = picture_size, .stop = kerbwise::StopSignals::requested});
+  return stop_signals.finish(status);
 }
 
 }  // namespace
@@ -132,7 +153,7 @@ int main(int argc, char** argv) {
   if (!options) return 2;
   if (options->help) return print(std::string(kUsage) + "\n" + std::string(kHelp), "help");
   if (options->version) return print("kerbwise " KERBWISE_VERSION "\n", "version");
-  if (options->export_dir) return kerbwise::export_signs(*options->export_dir, std::cerr);
+  if (options->export_dir) return export_signs(*options->export_dir, options->picture_size);
 
   try {
     kerbwise::SdlHost host(options->window);

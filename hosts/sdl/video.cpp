@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
+
+#include "command_line/message_text.h"
 
 namespace kerbwise {
 
@@ -25,8 +29,59 @@ bool is_display_driver(std::string_view name) {
 }
 
 bool worth_trying(std::string_view name) {
-  if (name == "wayland" && environment("XDG_RUNTIME_DIR").empty()) return false;
-  return is_display_driver(name);
+  return name != "wayland" || !environment("XDG_RUNTIME_DIR").empty();
+}
+
+// "a", "a and b", "a, b and c"; "nothing" for none.
+std::string listed(const std::vector<std::string>& items) {
+  if (items.empty()) return "nothing";
+  std::string text = items.front();
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    text += (i + 1 == items.size() ? " and " : ", ") + items[i];
+  }
+  return text;
+}
+
+// The drivers of this SDL that could show a window, for a message: "x11, wayland and KMSDRM".
+std::string display_drivers() {
+  std::vector<std::string> names;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (driver != nullptr && is_display_driver(driver)) names.emplace_back(driver);
+  }
+  return listed(names);
+}
+
+// SDL takes a comma-separated list of drivers, each name in any case.
+bool names_a_driver(std::string_view chosen) {
+  for (std::size_t start = 0; start <= chosen.size();) {
+    const std::size_t comma = std::min(chosen.find(',', start), chosen.size());
+    const std::string_view name = chosen.substr(start, comma - start);
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      const char* driver = SDL_GetVideoDriver(i);
+      if (driver != nullptr && SDL_strlen(driver) == name.size() &&
+          SDL_strncasecmp(driver, name.data(), name.size()) == 0) {
+        return true;
+      }
+    }
+    start = comma + 1;
+  }
+  return false;
+}
+
+// Why `driver` found no display. SDL itself only says "x11 not available"; what a user can act
+// on is the variable that named the display, or its absence.
+std::string why_not(std::string_view driver, const std::string& sdl_error) {
+  if (driver == "x11") {
+    const std::string display = environment("DISPLAY");
+    return display.empty() ? "DISPLAY is not set" : "DISPLAY=" + display + " cannot be reached";
+  }
+  if (driver == "wayland") {
+    const std::string display = environment("WAYLAND_DISPLAY");
+    return display.empty() ? "WAYLAND_DISPLAY is not set, and there is no wayland-0"
+                           : "WAYLAND_DISPLAY=" + display + " cannot be reached";
+  }
+  return sdl_error;
 }
 
 [[noreturn]] void no_display_reached(const std::string& why) {
@@ -35,29 +90,39 @@ bool worth_trying(std::string_view name) {
         "cannot open a window: neither DISPLAY nor WAYLAND_DISPLAY is set; start kerbwise in a "
         "desktop session");
   }
-  throw WindowUnavailable("cannot open a window: the display " + display_name() +
-                          " cannot be reached (" + why + ")");
+  throw WindowUnavailable("cannot open a window" + why);
 }
 
 void start_video() {
   const std::string chosen = environment("SDL_VIDEODRIVER");
   if (!chosen.empty()) {  // the user's own choice of driver
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (!names_a_driver(chosen)) {
+        throw WindowUnavailable("cannot open a window: SDL_VIDEODRIVER names no video driver " +
+                                quoted_for_message(chosen) +
+                                " of this SDL; the ones that show a window: " + display_drivers());
+      }
       if (!is_display_driver(chosen)) return;  // refused below, by name
-      no_display_reached(SDL_GetError());
+      no_display_reached(" with SDL_VIDEODRIVER=" + chosen + ": " +
+                         why_not(chosen, SDL_GetError()));
     }
     return;
   }
-  std::string first_error;
+  std::vector<std::string> tried;
+  std::string not_tried;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* driver = SDL_GetVideoDriver(i);
-    if (driver == nullptr || !worth_trying(driver)) continue;
+    if (driver == nullptr || !is_display_driver(driver)) continue;
+    if (!worth_trying(driver)) {
+      not_tried += "; " + std::string(driver) + " was not tried, as XDG_RUNTIME_DIR is not set";
+      continue;
+    }
     // Above an empty SDL_VIDEODRIVER, which SDL would otherwise prefer to any hint.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
-    if (first_error.empty()) first_error = SDL_GetError();
+    tried.push_back(std::string(driver) + " (" + why_not(driver, SDL_GetError()) + ")");
   }
-  no_display_reached(first_error);
+  no_display_reached(": tried " + listed(tried) + not_tried);
 }
 
 // Whatever was asked for, SDL may have settled on a driver that shows nothing.

@@ -37,12 +37,8 @@ constexpr std::array<std::uint32_t, 16> kArgbPalette = [] {
 }();
 constexpr PixelPacking kArgbPacking{16, 8, 0, 0xFF000000u};
 
-// The window as the window system first shows it: its size, title and flags.
+// The window with its size, title and flags, still hidden: it is shown once it can be drawn.
 SDL_Window* open_window(const WindowOptions& options) {
-  // The same icon as the menu entry's, for window managers that show the window's own. Drawn
-  // before the window opens: with --gpu, SDL replaces a new window by one its renderer can use,
-  // and the window tests must not find the first one still there.
-  IconImage icon = render_icon(kWindowIconSize);
   int width = kDefaultWidth;
   int height = kDefaultHeight;
   if (options.scale) {
@@ -53,18 +49,23 @@ SDL_Window* open_window(const WindowOptions& options) {
     height = std::max(kUnitHeight, usable.h * 9 / 10);
     width = height * 4 / 3;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options.mode == WindowMode::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         width, height, flags);
   if (window == nullptr) window_unavailable("the window could not be created");
   SDL_SetWindowMinimumSize(window, kUnitWidth, kUnitHeight);
+  return window;
+}
+
+// The same icon as the menu entry's, for window managers that show the window's own.
+void set_icon(SDL_Window* window) {
+  IconImage icon = render_icon(kWindowIconSize);
   if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
           icon.rgba.data(), icon.size, icon.size, 32, 4 * icon.size, SDL_PIXELFORMAT_RGBA32)) {
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
   }
-  return window;
 }
 
 // How a 32-bit window pixel holds its colours, if it holds each in a byte of its own.
@@ -107,6 +108,11 @@ PageWindow::PageWindow(const WindowOptions& options) : window_(open_window(optio
         window_unavailable("the window has no picture to draw into");
       }
     }
+    // Shown only now, with its icon: with --gpu, SDL replaces the window by one its renderer can
+    // use, and nobody (a window manager, a panel, the window tests) may see the first one, or
+    // a window without its icon.
+    set_icon(window_);
+    SDL_ShowWindow(window_);
   } catch (...) {
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web page into BUILD/web: the trainer in WebAssembly with Emscripten (embedded in
 # kerbwise.js), the icons drawn by the program's own sign picture with the native icon tool,
-# and the page's static files, with the service worker's file list and version filled in.
+# and the page's static files, with the service worker's file list and version filled in; and
+# the same folder as BUILD/kerbwise-web-VERSION.zip, VERSION being the project's.
 #   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL]
 # ICONS_TOOL is a kerbwise_icons already built (the tests' build has one); without it a
 # native build of its own under BUILD/web-tools makes it.
@@ -31,17 +32,30 @@ cmake --build "$build/web-wasm" -j "$jobs" --target kerbwise_web
 
 rm -rf "$site.new"
 mkdir -p "$site.new/icons"
-cp "$source_dir"/web/{index.html,style.css,page.js,manifest.webmanifest} "$site.new/"
+# Every file of web/ goes on the site; the worker and the note are filled in below.
+for file in "$source_dir"/web/*; do
+  case "${file##*/}" in sw.js | README.txt) ;; *) cp -r "$file" "$site.new/" ;; esac
+done
 cp "$build/web-wasm/hosts/web/kerbwise.js" "$site.new/"
 "$icons" "$site.new/icons" 48 192 512
-
-# The worker caches every other file of the site; its version changes with any of them.
-files=(./ index.html style.css page.js kerbwise.js manifest.webmanifest icons/kerbwise-48.png
-  icons/kerbwise-192.png icons/kerbwise-512.png)
-version=$(cd "$site.new" && cat "${files[@]:1}" | sha256sum | cut -c1-16)
-list=$(printf "'%s', " "${files[@]}")
-sed -e "s|@VERSION@|$version|" -e "s|@FILES@|${list%, }|" "$source_dir/web/sw.js" >"$site.new/sw.js"
+release=$(sed -n 's/^project(kerbwise VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+if [ -z "$release" ]; then
+  echo "build_site: no project(kerbwise VERSION ...) in CMakeLists.txt" >&2
+  exit 1
+fi
+sed "s|@VERSION@|$release|" "$source_dir/web/README.txt" >"$site.new/README.txt"
+version=$(node "$source_dir/hosts/web/write_worker.mjs" "$site.new")
 
 rm -rf "$site"
 mv "$site.new" "$site"
 echo "web page built in $site (version $version)"
+
+# The same folder as a zip to hand out, unpacking into a folder of its own.
+zip_name=kerbwise-web-$release
+rm -rf "$build/web-zip"
+mkdir -p "$build/web-zip"
+cp -r "$site" "$build/web-zip/$zip_name"
+(cd "$build/web-zip" && zip -q -r -X "$zip_name.zip" "$zip_name")
+mv "$build/web-zip/$zip_name.zip" "$build/$zip_name.zip"
+rm -rf "$build/web-zip"
+echo "web page zipped as $build/$zip_name.zip"

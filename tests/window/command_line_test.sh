@@ -26,6 +26,7 @@ lines() { wc -l <"$1" | tr -d ' '; }
 run help 0 --help
 grep -q -- '--export-signs DIR' "$work/help.out" || fail "help: no --export-signs in the help"
 grep -q -- '--gpu' "$work/help.out" || fail "help: no --gpu in the help"
+grep -q -- '--raw-pages' "$work/help.out" || fail "help: no --raw-pages in the help"
 [ -s "$work/help.err" ] && fail "help: wrote to stderr"
 
 run version 0 --version
@@ -43,7 +44,7 @@ done
 # Every usage error names the problem, shows the usage on stderr and exits with status 2.
 for bad in "--bogus" "-x" "extra" "--scale" "--scale 0" "--scale 9" "--scale two" "--scale 2x" \
   "--scale=" "--fullscreen=yes" "--gpu=yes" "--export-signs" "--export-signs --help" \
-  "--export-signs -" "--scale --fullscreen"; do
+  "--export-signs -" "--scale --fullscreen" "--raw-pages" "--raw-pages=yes"; do
   name=usage-$(printf '%s' "$bad" | tr -c 'a-z0-9' '_')
   # shellcheck disable=SC2086  # the cases are split into their words on purpose
   run "$name" 2 $bad
@@ -75,9 +76,41 @@ status=$?
 [ "$status" -eq 1 ] || fail "bad-display: exit status $status, wanted 1"
 [ "$(lines "$work/bad-display.err")" -eq 1 ] || fail "bad-display: not one line: $(cat "$work/bad-display.err")"
 
+# A driver SDL does not have is named as such, with the ones it has; a Wayland display alone
+# that cannot be reached names each driver tried and why the others were not.
+# no_window NAME ENV...: runs kerbwise with only the given display variables; one line on stderr.
+no_window() {
+  local name=$1
+  shift
+  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR "$@" \
+    timeout 30 "$kerbwise" >"$work/$name.out" 2>"$work/$name.err" </dev/null)
+  local status=$?
+  [ "$status" -eq 1 ] || fail "$name: exit status $status, wanted 1"
+  [ "$(lines "$work/$name.err")" -eq 1 ] || fail "$name: not one line: $(cat "$work/$name.err")"
+}
+no_window unknown-driver SDL_VIDEODRIVER=nonsense
+no_window unknown-driver-with-display SDL_VIDEODRIVER=nonsense DISPLAY=:59999
+for name in unknown-driver unknown-driver-with-display; do
+  grep -q 'no video driver "nonsense".*: x11, wayland' "$work/$name.err" ||
+    fail "$name: does not say the driver is unknown and list the ones there are: $(cat "$work/$name.err")"
+done
+no_window wayland-only WAYLAND_DISPLAY=bogus
+grep -q 'tried x11 (DISPLAY is not set).*wayland .*XDG_RUNTIME_DIR is not set' "$work/wayland-only.err" ||
+  fail "wayland-only: does not name what was tried: $(cat "$work/wayland-only.err")"
+mkdir -p "$work/runtime"
+chmod 700 "$work/runtime"
+no_window wayland-unreachable WAYLAND_DISPLAY=bogus XDG_RUNTIME_DIR="$work/runtime"
+grep -q 'tried .*wayland (WAYLAND_DISPLAY=bogus cannot be reached)' "$work/wayland-unreachable.err" ||
+  fail "wayland-unreachable: does not name what was tried: $(cat "$work/wayland-unreachable.err")"
+
 # The export needs no display either.
 run export 0 --export-signs "$work/signs"
 [ -f "$work/signs/sign22.png" ] || fail "export: no sign22.png"
+[[ $(file -b "$work/signs/sign22.png") == "PNG image data, 1600 x 1200, "* ]] ||
+  fail "export: sign22.png is $(file -b "$work/signs/sign22.png")"
+run export-raw 0 --raw-pages --export-signs "$work/raw"
+[[ $(file -b "$work/raw/sign22.png") == "PNG image data, 320 x 200, "* ]] ||
+  fail "export-raw: sign22.png is $(file -b "$work/raw/sign22.png")"
 
 # An export that cannot be completed leaves the directory as it was, whether it held an old set
 # or nothing, when a write fails part of the way through.

@@ -42,13 +42,14 @@ case $check in
       kill -"$first" "$program_pid"
       sleep "0.0$(((round % 10) + 1))"
       kill -"$second" "$program_pid" 2>/dev/null
-      for _ in $(seq 1 100); do
-        kill -0 "$program_pid" 2>/dev/null || break
-        sleep 0.1
-      done
-      wait "$program_pid"
-      status=$?
-      program_pid=
+      if ! wait_until "$exit_seconds" program_ended; then
+        bad=$((bad + 1))
+        log "round $round: still running $exit_seconds s after the signals"
+        stop_program
+        continue
+      fi
+      status=$(cat "$program_status")
+      stop_program
       [ "$status" -eq 0 ] || { bad=$((bad + 1)); log "round $round: status $status"; }
     done
     [ "$bad" -eq 0 ] || fail "signals: $bad of $rounds runs ended with a status other than 0"
@@ -120,14 +121,16 @@ case $check in
       expect_screen huge title
       # Beyond what is drawn, then the largest that is drawn (an 8K screen), then back.
       for size in "32767 32767" "20000 15000" "16384 16384" "7680 4320"; do
+        # Returns once the program has taken the new size and drawn at it, if it does.
         # shellcheck disable=SC2086  # the two numbers are two words
-        timeout 10 xdotool windowsize "$window" $size
-        sleep 1
-        if ! kill -0 "$program_pid" 2>/dev/null; then
+        timeout $((screen_seconds + 10)) "$probe" resize "$window" $size "$screen_seconds"
+        resized=$?
+        if program_ended; then
           fail "huge: the program ended at $size"
           expect_exit huge 0
           end_session
         fi
+        [ "$resized" -eq 0 ] || fail "huge: the program did not take the size $size"
         rss=$(resident_mib)
         log "huge: VmRSS $rss MiB at $size"
         [ "$rss" -le $((drawn_mib + slack_mib)) ] || fail "huge: $rss MiB resident at $size"

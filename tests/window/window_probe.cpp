@@ -4,10 +4,11 @@
 //
 //   window_probe wait WINDOW SCREEN SECONDS [--sign N] [--name NAME] [--answer KEY] [--save DIR]
 //                [--ready FILE]
-//       Polls the window until it shows SCREEN (title, instructions, typed, sign, answers or
-//       verdict), at most SECONDS; FILE is created once the expected pages are computed and
-//       polling starts, so that a screen shown only briefly is not missed. "sign" is any of the
-//       22 pictures and prints the index it matched; "typed" is the name prompt with NAME typed
+//       Polls the window until it shows SCREEN (title, instructions, typed, sign, review,
+//       answers or verdict), at most SECONDS; FILE is created once the expected pages are
+//       computed and polling starts, so that a screen shown only briefly is not missed. "sign"
+//       is any of the 22 pictures and prints the index it matched; "review" is any slide of a
+//       review, with or without its name; "typed" is the name prompt with NAME typed
 //       and not yet entered; "answers" and "verdict" are those of a test whose first sign is N,
 //       taken by the player NAME who answers KEY. Exit status 0 on a match; 1 on a timeout,
 //       with the last capture, its scaled-back page and the expected page saved as PNG files in
@@ -16,7 +17,17 @@
 //       Saves the window as it is as a PNG file.
 //   window_probe close WINDOW
 //       Asks the window to close, as a window manager's close button does.
+//   window_probe resize WINDOW WIDTH HEIGHT SECONDS
+//       Resizes the window, as a window manager does, and waits until the program has taken
+//       the change and drawn what it changed, SECONDS at most; exit status 1 if it did not.
+//       The program answers a window manager's ping when it reads its events, in order, and
+//       reads them again only once it has drawn: two pings answered one after the other show
+//       both.
+//   window_probe maps SECONDS --ready FILE
+//       Prints "mapped ID" for every window shown on the screen from now on, and "destroyed ID"
+//       for every one that goes, for SECONDS at most; FILE is created once it is watching.
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +50,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
+#include <poll.h>
 
 namespace {
 
@@ -73,6 +85,34 @@ std::vector<ColourPage> sign_pages() {
   for (int sign = 1; sign <= kSignCount; ++sign) {
     draw_sign(screen, sign);
     pages.push_back({kPageWidth, kPageHeight, {screen.page(1).begin(), screen.page(1).end()}});
+  }
+  return pages;
+}
+
+// What a review holds on screen, slide by slide: each sign alone, then with its name under it.
+// A picture held for half a second or more is one of those; the review is played from the title
+// on the headless host and ends with its last slide.
+std::vector<ColourPage> review_pages() {
+  HeadlessHost host;
+  Trainer trainer(host);
+  std::size_t review_start = 0;
+  int idle = 0;
+  host.on_idle([&] {
+    if (idle++ > 0) throw ScriptExhausted("the review is over");
+    review_start = host.frames().size();
+    host.type("r");
+  });
+  try {
+    trainer.run();
+  } catch (const ScriptExhausted&) {
+  }
+  std::vector<ColourPage> pages;
+  const std::vector<Frame>& frames = host.frames();
+  for (std::size_t i = review_start; i + 1 < frames.size(); ++i) {
+    if (pages.size() == 2 * kSignCount) break;
+    if (frames[i + 1].time - frames[i].time >= std::chrono::milliseconds(500)) {
+      pages.push_back(page_of(frames[i]));
+    }
   }
   return pages;
 }
@@ -303,7 +343,9 @@ int usage() {
                "usage: window_probe wait WINDOW SCREEN SECONDS [--sign N] [--name NAME] "
                "[--answer KEY] [--save DIR] [--ready FILE]\n"
                "       window_probe screenshot WINDOW FILE\n"
-               "       window_probe close WINDOW\n");
+               "       window_probe close WINDOW\n"
+               "       window_probe resize WINDOW WIDTH HEIGHT SECONDS\n"
+               "       window_probe maps SECONDS --ready FILE\n");
   return 2;
 }
 
@@ -312,6 +354,13 @@ int wait_for(const XConnection& x, Window window, std::string_view screen, doubl
   std::vector<ColourPage> candidates;
   if (screen == "sign") {
     candidates = sign_pages();
+  } else if (screen == "review") {
+    candidates = review_pages();
+    if (candidates.size() != 2 * kSignCount) {
+      std::fprintf(stderr, "window_probe: the review held %zu pictures, not %d\n",
+                   candidates.size(), 2 * kSignCount);
+      return 2;
+    }
   } else if (screen == "title" || screen == "instructions" || screen == "typed") {
     const TestScreens screens = headless_test(12 * 3600.0, arguments.name, arguments.answer);
     candidates.push_back(screen == "title"          ? screens.title
@@ -385,16 +434,104 @@ int close_window(const XConnection& x, Window window) {
   return x_errors == 0 ? 0 : 1;
 }
 
+// Sends the window manager's ping to `window` and waits for its answer until `give_up`.
+bool pinged(const XConnection& x, Window window, long serial, Clock::time_point give_up) {
+  const Atom protocols = XInternAtom(x.get(), "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(x.get(), "_NET_WM_PING", False);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = serial;  // stands for the time stamp, which comes back unchanged
+  event.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(x.get(), window, False, NoEventMask, &event);
+  XFlush(x.get());
+  for (;;) {
+    while (XPending(x.get()) > 0) {
+      XEvent answer;
+      XNextEvent(x.get(), &answer);
+      if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+          answer.xclient.data.l[0] == static_cast<long>(ping) &&
+          answer.xclient.data.l[1] == serial &&
+          answer.xclient.data.l[2] == static_cast<long>(window)) {
+        return true;
+      }
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd connection{ConnectionNumber(x.get()), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(left.count()));
+  }
+}
+
+int resize(const XConnection& x, Window window, int width, int height, double seconds) {
+  const Clock::time_point give_up = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(seconds));
+  // The answers go to the root window, as to a window manager.
+  XSelectInput(x.get(), DefaultRootWindow(x.get()), SubstructureNotifyMask);
+  XResizeWindow(x.get(), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  for (const long serial : {1L, 2L}) {
+    if (!pinged(x, window, serial, give_up)) {
+      std::fprintf(stderr,
+                   "window_probe: the program did not answer ping %ld of 2 within %.0f s after "
+                   "the resize to %dx%d%s\n",
+                   serial, seconds, width, height, x_errors > 0 ? " (the window is gone)" : "");
+      return 1;
+    }
+  }
+  return x_errors == 0 ? 0 : 1;
+}
+
+int watch_maps(const XConnection& x, double seconds, const std::filesystem::path& ready_file) {
+  const Window root = DefaultRootWindow(x.get());
+  XSelectInput(x.get(), root, SubstructureNotifyMask);
+  XSync(x.get(), False);
+  std::fclose(std::fopen(ready_file.c_str(), "w"));
+  const Clock::time_point give_up = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(seconds));
+  while (Clock::now() < give_up) {
+    while (XPending(x.get()) > 0) {
+      XEvent event;
+      XNextEvent(x.get(), &event);
+      if (event.type == MapNotify && event.xmap.event == root) {
+        std::printf("mapped %lu\n", event.xmap.window);
+      } else if (event.type == DestroyNotify && event.xdestroywindow.event == root) {
+        std::printf("destroyed %lu\n", event.xdestroywindow.window);
+      }
+      std::fflush(stdout);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
+    pollfd connection{ConnectionNumber(x.get()), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(std::max<long>(0, left.count())));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view command = argv[1];
+  if (command == "maps") {
+    const std::optional<long> seconds = number(argv[2]);
+    if (!seconds || argc != 5 || std::string_view(argv[3]) != "--ready") return usage();
+    return watch_maps(XConnection(), static_cast<double>(*seconds), argv[4]);
+  }
   const std::optional<long> window = number(argv[2]);
   if (!window) return usage();
   const XConnection x;
 
   if (command == "close" && argc == 3) return close_window(x, static_cast<Window>(*window));
+  if (command == "resize" && argc == 6) {
+    const std::optional<long> width = number(argv[3]);
+    const std::optional<long> height = number(argv[4]);
+    const std::optional<long> seconds = number(argv[5]);
+    if (!width || !height || !seconds || *width < 1 || *height < 1) return usage();
+    return resize(x, static_cast<Window>(*window), static_cast<int>(*width),
+                  static_cast<int>(*height), static_cast<double>(*seconds));
+  }
   if (command == "screenshot" && argc == 4) {
     const std::optional<Picture> picture = capture(x, static_cast<Window>(*window));
     return picture && write_png(argv[3], *picture) ? 0 : 1;

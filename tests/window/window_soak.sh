@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # 50 restarts of the real kerbwise in a window on a private Xvfb server, with flat memory. Each
-# round types "r" and Esc at once: the review shows its first sign, the Esc waits in the
-# type-ahead buffer until that slide ends, the program restarts and shows the title after its
-# one-second banner. window_probe sees both screens, so every restart is witnessed. VmRSS is
+# round types "r", and once window_probe sees a slide of the review, Esc: the program restarts
+# at the end of that slide and shows the title after its one-second banner. The probe sees
+# both, so every restart is witnessed; it never has to catch a screen shown for a second only,
+# as the review goes on showing slides until the Esc is taken. VmRSS is
 # read from /proc after each round; the last may exceed the one after the warm-up rounds by
 # the tolerance at most. The first failure ends the run: once a restart is missed, the later
 # rounds and the memory figures say nothing more.
@@ -30,8 +31,8 @@ expect_screen round-0 title
 log "round 0: VmRSS $(resident_kib) KiB"
 warm_kib=
 for round in $(seq 1 "$rounds"); do
-  expect_screen "round-$round" sign -- timeout 10 xdotool key --delay 50 r Escape
-  expect_screen "round-$round" title
+  expect_screen "round-$round" review -- timeout 10 xdotool key r
+  expect_screen "round-$round" title -- timeout 10 xdotool key Escape
   rss=$(resident_kib)
   printf '%s %s\n' "$round" "$rss" >>"$work/rss.txt"
   [ "$round" -eq "$warm_up_rounds" ] && warm_kib=$rss

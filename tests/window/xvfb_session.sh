@@ -23,7 +23,12 @@ first_failure_ends=
 work=
 xvfb_pid=
 program_pid=
+program_watcher=
+program_status=
 window=
+helper_pids=()
+watched_pid=
+watcher_pid=
 
 log() { printf '%s\n' "$*" >&2; }
 
@@ -35,15 +40,46 @@ fail() {
   [ -z "$first_failure_ends" ] || exit 1
 }
 
+# run_watched PREFIX COMMAND...: starts COMMAND in the background, in a shell of its own that
+# writes the command's process id to PREFIX.pid and, once it has ended, its exit status to
+# PREFIX.status; sets `watched_pid` (the command's) and `watcher_pid` (that shell's). Only that
+# shell, which starts nothing else, ever waits for the command. On a busy machine process ids
+# come round again within a minute, and bash's own `wait ID`, in a script that has started
+# thousands of processes since, can answer with the exit status of a later one that was given
+# the same id.
+run_watched() {
+  local prefix=$1
+  shift
+  rm -f "$prefix.pid" "$prefix.status"
+  (
+    "$@" &
+    echo $! >"$prefix.pid.new" && mv "$prefix.pid.new" "$prefix.pid"
+    wait $!
+    echo $? >"$prefix.status.new" && mv "$prefix.status.new" "$prefix.status"
+  ) &
+  watcher_pid=$!
+  wait_until 60 test -s "$prefix.pid" || { log "$*: did not start"; exit 1; }
+  watched_pid=$(cat "$prefix.pid")
+}
+
+# Whether the program has ended; its status is then in $program_status.
+program_ended() { [ -z "$program_pid" ] || [ -s "$program_status" ]; }
+
 stop_program() {
-  if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-    kill -KILL "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
+  if [ -n "$program_pid" ]; then
+    # Until its watcher has written the status, the program is not yet reaped, so its id is
+    # still its own.
+    program_ended || kill -KILL "$program_pid" 2>/dev/null
+    wait "$program_watcher" 2>/dev/null
   fi
   program_pid=
 }
 cleanup() {
   stop_program
+  for pid in "${helper_pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -66,6 +102,18 @@ end_session() {
     log "$failures check(s) failed; files in $work"
     exit 1
   fi
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds, for
+# SECONDS at most; status 1 if it never did.
+wait_until() {
+  local seconds=$1
+  shift
+  for _ in $(seq 1 $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
 }
 
 # Keys and text typed into the focused window at a user's pace; a hung X server ends the wait.
@@ -101,14 +149,16 @@ start_xvfb() {
 start_program() {
   local name=$1
   shift
-  "$kerbwise" "$@" >"$work/$name.stdout" 2>"$work/$name.stderr" &
-  program_pid=$!
+  run_watched "$work/$name" "$kerbwise" "$@" >"$work/$name.stdout" 2>"$work/$name.stderr"
+  program_pid=$watched_pid
+  program_watcher=$watcher_pid
+  program_status=$work/$name.status
   window=
   for _ in $(seq 1 $((screen_seconds * 10))); do
     window=$(xdotool search --onlyvisible --pid "$program_pid" --name '^KERBWISE$' 2>/dev/null |
       head -n 1)
     [ -n "$window" ] && break
-    kill -0 "$program_pid" 2>/dev/null || break
+    program_ended && break
     sleep 0.1
   done
   if [ -z "$window" ]; then
@@ -134,13 +184,14 @@ expect_screen() {
   [ $# -gt 0 ] && shift
   local ready=$work/$name-$screen.ready
   rm -f "$ready"
-  timeout $((screen_seconds + probe_setup_seconds)) "$probe" wait "$window" "$screen" \
-    "$screen_seconds" --save "$work/$name" --ready "$ready" "${options[@]}" \
-    >"$work/$name-$screen.out" &
-  local probe_pid=$!
+  local probe_run=$work/$name-$screen.probe
+  run_watched "$probe_run" timeout $((screen_seconds + probe_setup_seconds)) "$probe" wait \
+    "$window" "$screen" "$screen_seconds" --save "$work/$name" --ready "$ready" \
+    "${options[@]}" >"$work/$name-$screen.out"
+  local probe_watcher=$watcher_pid
   for _ in $(seq 1 $((probe_setup_seconds * 10))); do
     [ -e "$ready" ] && break
-    kill -0 "$probe_pid" 2>/dev/null || break
+    [ -s "$probe_run.status" ] && break
     sleep 0.1
   done
   local action_status=0
@@ -148,7 +199,8 @@ expect_screen() {
     "$@" || action_status=$?
   fi
   # Bounded: the probe gives up after screen_seconds, and `timeout` stops it in any case.
-  if ! wait "$probe_pid"; then
+  wait "$probe_watcher"
+  if [ "$(cat "$probe_run.status" 2>/dev/null)" != 0 ]; then
     fail "$name: the window did not show the $screen screen (pictures in $work/$name)"
     return 1
   fi
@@ -161,17 +213,14 @@ expect_screen() {
 # expect_exit NAME STATUS: waits for the program to end and checks its exit status.
 expect_exit() {
   local name=$1 wanted=$2
-  for _ in $(seq 1 $((exit_seconds * 10))); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$program_pid" 2>/dev/null; then
+  if ! wait_until "$exit_seconds" program_ended; then
     fail "$name: the program did not end within $exit_seconds s"
     stop_program
     return 1
   fi
-  wait "$program_pid"
-  local status=$?
+  local status
+  status=$(cat "$program_status")
+  wait "$program_watcher"
   program_pid=
   [ "$status" -eq "$wanted" ] || fail "$name: exit status $status, wanted $wanted"
   log "$name: ended with status $status"
