@@ -26,6 +26,11 @@ class RunningService {
 
 Keyboard::Keyboard(Host& host, Screen& screen) : host_(host), screen_(screen) {}
 
+bool Keyboard::wait_for_input(std::optional<HostTime> deadline) {
+  screen_.present_if_changed();
+  return take_input(deadline);
+}
+
 bool Keyboard::take_input(std::optional<HostTime> deadline) {
   std::optional<InputEvent> event = host_.wait_for_input(deadline);
   if (!event) return false;
@@ -60,9 +65,8 @@ void Keyboard::step_boundary() {
 KeyText Keyboard::read_key(KeyWait wait) {
   step_boundary();
   RunningService running(running_services_);
-  screen_.present_if_changed();
   if (wait == KeyWait::until_pressed) {
-    while (buffer_.size() == 0 && !f2_pending()) take_input(std::nullopt);
+    while (buffer_.size() == 0 && !f2_pending()) wait_for_input(std::nullopt);
   }
   return buffer_.pop().value_or(KeyText{});
 }
@@ -82,8 +86,7 @@ void Keyboard::arm_f2_trap(std::function<void()> handler) {
 void Keyboard::pause_for(HostTime length) {
   const HostTime deadline = host_.now() + length;
   RunningService running(running_services_);
-  screen_.present_if_changed();
-  while (host_.now() < deadline) take_input(deadline);
+  while (host_.now() < deadline) wait_for_input(deadline);
 }
 
 std::string Keyboard::read_line(std::string_view prompt) {
@@ -106,7 +109,7 @@ std::string Keyboard::edit_line() {
   TypedLineView view(screen_);
   view.show(editor, true);
   for (;;) {
-    while (buffer_.size() == 0) take_input(std::nullopt);
+    while (buffer_.size() == 0) wait_for_input(std::nullopt);
     switch (editor.press(*buffer_.pop())) {
       case LineEditor::Outcome::refused:
         host_.beep();

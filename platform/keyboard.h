@@ -53,7 +53,11 @@ class Keyboard {
   enum class TrapState { off, armed, pending };
 
   // Waits for input until `deadline` and routes every event; false once the deadline passed.
+  // A step boundary only collects (the deadline is now) and shows nothing.
   bool take_input(std::optional<HostTime> deadline);
+  // take_input for a wait that lets time pass (a pause, a key wait): first hands the host what
+  // is visible, since that is what the user sees while the program waits.
+  bool wait_for_input(std::optional<HostTime> deadline);
   void route(InputEvent event);
   std::string edit_line();
 

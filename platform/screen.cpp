@@ -76,7 +76,6 @@ void Screen::set_pages(int active, int visible) {
     visible_ = shown;
     visible_changed_ = true;
   }
-  present_if_changed();
 }
 
 void Screen::hide_key_legend() {

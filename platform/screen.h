@@ -48,7 +48,8 @@ class Screen final : public Painter {
   // Graphics mode with pages 0 and 0, cursor at row 1 column 1, current point (160,100).
   // If already in graphics mode only the pages are set.
   void set_graphics_mode();
-  // Chooses the active and the visible page (0 or 1); shows the visible one at once.
+  // Chooses the active and the visible page (0 or 1). The visible one reaches the host when the
+  // program next waits, like every other change of what is visible.
   void set_pages(int active, int visible);
   // There is never a function-key legend; kept as the step it is.
   void hide_key_legend();
@@ -78,6 +79,8 @@ class Screen final : public Painter {
   void draw_edit_cursor(TextCursor cell);
 
   // Hands the visible page or text screen to the host if it changed since last presented.
+  // Called only where the program is about to wait or ends, so a page overwritten before the
+  // next wait (the blank between two slides) never reaches the host.
   void present_if_changed();
 
   DisplayMode mode() const { return mode_; }

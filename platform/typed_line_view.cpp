@@ -28,7 +28,6 @@ void TypedLineView::show(const LineEditor& editor, bool with_cursor) {
   if (editor.cursor() >= length) screen_.put_char_at(cell_of(editor.cursor()), ' ');
   if (with_cursor) screen_.draw_edit_cursor(cell_of(editor.cursor()));
   shown_length_ = std::max(length, editor.cursor() + 1);
-  screen_.present_if_changed();
 }
 
 void TypedLineView::finish(const LineEditor& editor) {

@@ -10,7 +10,7 @@ run_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 test_packages=(git clang-format libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps
   libx11-dev clang libclang-rt-14-dev valgrind
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev file x11-utils
-  libxext-dev libxtst-dev poppler-utils)
+  libxext-dev libxtst-dev poppler-utils ninja-build)
 # `make package`: dpkg-shlibdeps works out the package's dependencies.
 package_packages=(dpkg-dev)
 # The web page: Debian's Emscripten, whose optimiser needs Debian's acorn, and zip for the folder
@@ -29,11 +29,12 @@ case "${1:-run}" in
   *) echo "usage: $0 run|test|package|web" >&2; exit 2 ;;
 esac
 
+# One query for all of them: make check runs this every time.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
+  awk '$NF == "installed" && $(NF-1) == "ok" {print $1}' || true)
 missing=()
 for package in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
+  grep -qxF "$package" <<<"$installed" || missing+=("$package")
 done
 # Some Node.js builds bring their own npm; Debian's comes as a package of its own.
 if [ "${1:-run}" = test ] && ! command -v npm >/dev/null; then missing+=(npm); fi

@@ -69,6 +69,9 @@ class EdgeTest : public ::testing::Test {
   Trainer trainer{host};
 };
 
+// How text_rows reads the cursor of the line being typed: an underlined blank.
+const std::string kCursorCell = "#";
+
 // Rows `first` to `first + n - 1` of `rows` (counted from 1), `text` cut into rows of 40.
 void expect_wrapped(const std::vector<std::string>& rows, int first, const std::string& text) {
   for (std::size_t offset = 0, row = first; offset < text.size(); offset += 40, ++row) {
@@ -88,12 +91,13 @@ TEST_F(EdgeTest, ANameOfTwoHundredFiftyFiveCharactersKeepsItsRowsOnEveryScreen) 
   EXPECT_EQ(trainer.state().player_name, name);
   EXPECT_EQ(host.beeps(), 1);
 
-  // The finished line: 11 characters of prompt, then the name over seven rows.
+  // The whole line as it waits for Enter: 11 characters of prompt, then the name over seven
+  // rows, then the cursor.
   const Frame* prompt =
       last_frame_where(host, [](const Frame& f) { return shows_row(f, 11, "YOUR NAME? "); });
   ASSERT_NE(prompt, nullptr);
   const auto prompt_rows = text_rows(*prompt);
-  expect_wrapped(prompt_rows, 11, "YOUR NAME? " + name);
+  expect_wrapped(prompt_rows, 11, "YOUR NAME? " + name + kCursorCell);
   EXPECT_EQ(prompt_rows[17], "");
   for (const auto& row : prompt_rows) EXPECT_EQ(row.find('Z'), std::string::npos) << row;
 
@@ -146,7 +150,7 @@ TEST_F(EdgeTest, RefusalsAtTheBottomRowScrollEvenALineThatWraps) {
   const Frame* typed = last_frame_where(
       host, [&](const Frame& f) { return shows_row(f, 24, std::string(31, 'a') + ",b"); });
   ASSERT_NE(typed, nullptr);
-  expect_wrapped(text_rows(*typed), 22, "YOUR NAME? " + long_line);
+  expect_wrapped(text_rows(*typed), 22, "YOUR NAME? " + long_line + kCursorCell);
 }
 
 TEST_F(EdgeTest, KeysBeyondSixteenDuringTheBannerAreDropped) {

@@ -98,13 +98,16 @@ TEST_F(FlowTest, BannerStandsAloneForOneSecondThenTheTitleScreen) {
   EXPECT_EQ(state.name_position, (NameTextPosition{4, 0}));
 }
 
-TEST_F(FlowTest, AnRTypedDuringTheBannerStartsTheReviewAsSoonAsTheMenuIsShown) {
+// The menu takes the R without waiting, so the title, overwritten at once, is never shown: the
+// banner gives way to the first sign.
+TEST_F(FlowTest, AnRTypedDuringTheBannerStartsTheReviewAsSoonAsTheBannerEnds) {
   host.press("r", Timing::at_ms(400));
   EXPECT_EQ(run(), std::nullopt);
+  ASSERT_FALSE(host.frames().empty());
+  EXPECT_EQ(host.frames()[0].time, 0s);
+  EXPECT_EQ(text_rows(host.frames()[0])[0], "   KERBWISE");
   const auto at_one_second = frames_at(1s);
-  ASSERT_EQ(at_one_second.size(), 3u);  // the title, the empty page 0, the first sign
-  EXPECT_EQ(first_rows(text_rows(*at_one_second[0]), 9), kTitleRows);
-  EXPECT_TRUE(all_black(at_one_second[1]->pixels));
+  ASSERT_EQ(at_one_second.size(), 1u);
   Page sign_one{};
   {
     HeadlessHost other;
@@ -113,7 +116,7 @@ TEST_F(FlowTest, AnRTypedDuringTheBannerStartsTheReviewAsSoonAsTheMenuIsShown) {
     draw_sign(screen, 1);
     sign_one = screen.page(0);
   }
-  EXPECT_TRUE(std::equal(sign_one.begin(), sign_one.end(), at_one_second[2]->pixels.begin()));
+  EXPECT_TRUE(std::equal(sign_one.begin(), sign_one.end(), at_one_second[0]->pixels.begin()));
 }
 
 TEST_F(FlowTest, OtherKeysAtTheMenuChangeNothing) {
@@ -440,6 +443,36 @@ TEST_F(FlowTest, ReviewShowsEverySignWithItsNameThenStartsAgain) {
   EXPECT_EQ(first_rows(visible_rows(), 9), kTitleRows);
 }
 
+// The host is handed only what the user sees: the picture the program waits on. The blank page
+// between two slides, overwritten a moment later, never reaches it.
+TEST_F(FlowTest, EachWaitIsPresentedOnceAndNoPictureIsOverwrittenUnseen) {
+  Learner learner(host, trainer, [](std::int64_t start) {
+    constexpr Round kRounds[] = {Round::whole_review, Round::whole_test, Round::stay};
+    return std::optional(kRounds[std::min<std::int64_t>(start, 2)]);
+  });
+  learner.misses_per_test = 2;
+  EXPECT_EQ(run(), std::nullopt);
+  const auto& frames = host.frames();
+  ASSERT_FALSE(frames.empty());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_FALSE(all_black(frames[i].pixels)) << "frame " << i << " at " << frames[i].time.count();
+  }
+  // Each wait is told how many frames came before it: never more than one since the last.
+  std::size_t before = 0;
+  for (const HintedWait& wait : host.hinted_waits()) {
+    EXPECT_LE(wait.frames, before + 1)
+        << "more than one frame before the wait at " << wait.time.count() << " us";
+    before = wait.frames;
+  }
+  EXPECT_EQ(before, frames.size());
+  // From the title at 1 s to the end of the review: the title, then each slide's sign and its
+  // caption.
+  const auto review_frames = std::count_if(frames.begin(), frames.end(), [](const Frame& frame) {
+    return frame.time >= 1s && frame.time < 45s;
+  });
+  EXPECT_EQ(review_frames, 1 + 2 * kSignCount);
+}
+
 struct ReviewEscCase {
   const char* keys;
   int slides_shown;
@@ -502,7 +535,10 @@ TEST_F(FlowTest, F2DuringAPictureAbandonsItHalfDrawn) {
     EXPECT_FALSE(frame.width == 320 && frame.pixels[100 * 320 + 116] != 0);
 }
 
-TEST_F(FlowTest, ThousandsOfRestartsLeaveNothingBehind) {
+// Long runs: make test runs them, make check leaves them out.
+using FlowSoak = FlowTest;
+
+TEST_F(FlowSoak, ThousandsOfRestartsLeaveNothingBehind) {
   host.keep_frames(false);
   // Each start in turn: a review stopped at once, a test stopped at its first question, a
   // whole test; the quit after 10,000 restarts.

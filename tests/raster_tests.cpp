@@ -198,6 +198,7 @@ TEST_F(RasterTest, DrawingOutOfSightShowsNothingUntilThePagesFlip) {
   screen.present_if_changed();
   EXPECT_EQ(host.frames().size(), frames);
   screen.set_pages(1, 1);
+  screen.present_if_changed();
   ASSERT_EQ(host.frames().size(), frames + 1);
   EXPECT_EQ(host.last_frame().pixels[100 * kPageWidth + 100], 6);
   EXPECT_EQ(screen.page(0)[100 * kPageWidth + 100], 0);

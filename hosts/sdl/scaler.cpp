@@ -81,8 +81,38 @@ const std::uint32_t* Scaler::row_of(const Image& image, int source_row) {
   return row.data();
 }
 
-void Scaler::draw(const Image& image, const PixelPacking& packing, std::uint8_t* pixels, int pitch,
+Scaler::RowRange Scaler::changed_rows(const Image& image, std::uint8_t* pixels, int pitch,
+                                      Rect area) const {
+  const RowRange all{0, image.height};
+  if (drawn_.size() != image.pixels.size() || pixels != drawn_pixels_ || pitch != drawn_pitch_ ||
+      area != drawn_area_) {
+    return all;
+  }
+  const std::size_t width = std::size_t(image.width);
+  const auto row_differs = [&](int y) {
+    const std::size_t start = std::size_t(y) * width;
+    return std::memcmp(image.pixels.data() + start, drawn_.data() + start, width) != 0;
+  };
+  RowRange changed{0, image.height};
+  while (changed.first < changed.end && !row_differs(changed.first)) ++changed.first;
+  while (changed.end > changed.first && !row_differs(changed.end - 1)) --changed.end;
+  return changed;
+}
+
+Rect Scaler::draw(const Image& image, const PixelPacking& packing, std::uint8_t* pixels, int pitch,
                   Rect area, Rect box) {
+  if (packing_ != packing || image.width != image_width_ || image.height != image_height_ ||
+      box != box_) {
+    forget();
+  }
+  const RowRange changed = changed_rows(image, pixels, pitch, area);
+  const bool whole = changed.first == 0 && changed.end == image.height;
+  drawn_.assign(image.pixels.begin(), image.pixels.end());
+  drawn_pixels_ = pixels;
+  drawn_pitch_ = pitch;
+  drawn_area_ = area;
+  if (changed.first >= changed.end) return {area.x, area.y, area.width, 0};
+
   if (packing_ != packing) {
     packing_ = packing;
     for (std::size_t i = 0; i < kPalette.size(); ++i) {
@@ -105,16 +135,27 @@ void Scaler::draw(const Image& image, const PixelPacking& packing, std::uint8_t*
   const auto row_at = [&](int y) {
     return reinterpret_cast<std::uint32_t*>(pixels + std::ptrdiff_t(y) * pitch);
   };
+  // A window row shows page row `source`, mixed with the next where the weight says so.
+  const auto shows_changed = [&](const AxisStep& step) {
+    const int last = step.weight == kWhole ? step.source : step.source + 1;
+    return last >= changed.first && step.source < changed.end;
+  };
+  int written_first = area.y + area.height;
+  int written_end = area.y;
   for (int y = area.y; y < area.y + area.height; ++y) {
     std::uint32_t* row = row_at(y);
     if (y < box.y || y >= box.y + box.height) {
+      if (!whole) continue;  // the bars stay as they were drawn
       std::fill(row + area.x, row + area.x + area.width, black);
       continue;
     }
+    const AxisStep step = rows_[std::size_t(y - box.y)];
+    if (!whole && !shows_changed(step)) continue;
+    written_first = std::min(written_first, y);
+    written_end = y + 1;
     std::fill(row + area.x, row + box.x, black);
     std::fill(row + box.x + box.width, row + area.x + area.width, black);
     std::uint32_t* inside = row + box.x;
-    const AxisStep step = rows_[std::size_t(y - box.y)];
     const std::size_t bytes = std::size_t(box.width) * sizeof(std::uint32_t);
     if (step.weight == kWhole) {
       // Window rows inside one page row are alike: copy the one above where it is the same.
@@ -127,6 +168,8 @@ void Scaler::draw(const Image& image, const PixelPacking& packing, std::uint8_t*
     const std::uint32_t* lower = row_of(image, step.source + 1);
     for (int x = 0; x < box.width; ++x) inside[x] = mix(*packing_, upper[x], lower[x], step.weight);
   }
+  if (whole) return area;
+  return {area.x, written_first, area.width, std::max(0, written_end - written_first)};
 }
 
 }  // namespace kerbwise

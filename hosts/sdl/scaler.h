@@ -39,12 +39,24 @@ std::vector<AxisStep> axis_steps(int source_length, int target_length);
 class Scaler {
  public:
   // Draws `image` scaled into `box` of a 32-bit picture of `pitch` bytes a row at `pixels`, and
-  // the colour 0 into the rest of `area` (the bars). `box` lies inside `area`.
-  void draw(const Image& image, const PixelPacking& packing, std::uint8_t* pixels, int pitch,
+  // the colour 0 into the rest of `area` (the bars). `box` lies inside `area`. Returns the part
+  // of `area` it wrote: all of it, or, when the last draw went to the same picture and place
+  // and that picture still holds it, only the window rows that show changed page rows (none
+  // when nothing changed). A caption of one text row costs a twenty-fifth of a whole page.
+  Rect draw(const Image& image, const PixelPacking& packing, std::uint8_t* pixels, int pitch,
             Rect area, Rect box);
+  // What the last draw wrote is gone or moved: the next draw writes everything.
+  void forget() { drawn_.clear(); }
 
  private:
   const std::uint32_t* row_of(const Image& image, int source_row);
+  // The page rows first to end - 1 that differ from what the last draw drew there, if it drew
+  // into the same place; all rows otherwise.
+  struct RowRange {
+    int first = 0;
+    int end = 0;
+  };
+  RowRange changed_rows(const Image& image, std::uint8_t* pixels, int pitch, Rect area) const;
 
   // How `palette_` is packed; nothing before the first draw.
   std::optional<PixelPacking> packing_;
@@ -58,6 +70,11 @@ class Scaler {
   std::vector<std::uint32_t> scaled_rows_[2];
   int scaled_row_source_[2] = {-1, -1};
   int next_slot_ = 0;
+  // The page of the last draw, and where it went.
+  std::vector<std::uint8_t> drawn_;
+  std::uint8_t* drawn_pixels_ = nullptr;
+  int drawn_pitch_ = 0;
+  Rect drawn_area_{};
 };
 
 }  // namespace kerbwise

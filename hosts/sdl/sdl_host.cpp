@@ -172,10 +172,11 @@ std::optional<InputEvent> SdlHost::Parts::wait_for_input(std::optional<HostTime>
       pending_.pop_front();
       return event;
     }
-    // Nothing is waiting to be taken, so what the program shows now is what it shows while it
-    // waits: on screen with no wait for the display's vertical blank.
-    window_.redraw();
     const WaitStep step = plan_wait(now(), deadline, beeper_.next_wake(), last_collect_);
+    // Nothing is waiting to be taken and time is about to pass, so what the program shows now
+    // is what it shows while it waits: on screen with no wait for the display's vertical
+    // blank. A step boundary's look at the queue draws nothing.
+    if (lets_time_pass(step)) window_.redraw();
     switch (step.kind) {
       case WaitStep::Kind::answer_nothing:
         return std::nullopt;

@@ -25,6 +25,12 @@ struct WaitStep {
   friend bool operator==(const WaitStep&, const WaitStep&) = default;
 };
 
+// Whether the program is idle through `step`: a block or a sleep, not only a look at the queue.
+constexpr bool lets_time_pass(const WaitStep& step) {
+  return step.kind == WaitStep::Kind::block || step.kind == WaitStep::Kind::block_for ||
+         step.kind == WaitStep::Kind::sleep_until;
+}
+
 // Collecting costs a round trip to the window system, and the core asks at every step of a
 // picture: within this long of the last look, what was collected then is the answer.
 inline constexpr HostTime kPollInterval = std::chrono::milliseconds(1);

@@ -170,25 +170,35 @@ void PageWindow::draw_on_cpu() {
   const Rect whole{0, 0, area.width, area.height};
   const Rect box = four_by_three_inside(area.width, area.height);
   const Image image{image_width_, image_height_, image_pixels_};
+  if (redraw_whole_) scaler_.forget();
+  redraw_whole_ = false;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const std::optional<PixelPacking> packing = packing_of(*surface->format);
+  Rect written = whole;
   if (image_pixels_.empty()) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   } else if (packing) {
-    scaler_.draw(image, *packing, static_cast<std::uint8_t*>(surface->pixels), surface->pitch,
-                 whole, box);
+    written = scaler_.draw(image, *packing, static_cast<std::uint8_t*>(surface->pixels),
+                           surface->pitch, whole, box);
   } else {
     const std::size_t count = std::size_t(area.width) * std::size_t(area.height);
     if (unpacked_.capacity() > 2 * count) unpacked_ = {};  // a smaller window: let it go
     unpacked_.resize(count);
     const int pitch = area.width * static_cast<int>(sizeof(std::uint32_t));
-    scaler_.draw(image, kArgbPacking, reinterpret_cast<std::uint8_t*>(unpacked_.data()), pitch,
-                 whole, box);
-    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, unpacked_.data(), pitch,
-                      surface->format->format, surface->pixels, surface->pitch);
+    written = scaler_.draw(image, kArgbPacking, reinterpret_cast<std::uint8_t*>(unpacked_.data()),
+                           pitch, whole, box);
+    if (written.height > 0) {
+      SDL_ConvertPixels(
+          written.width, written.height, SDL_PIXELFORMAT_ARGB8888,
+          unpacked_.data() + std::size_t(written.y) * std::size_t(area.width), pitch,
+          surface->format->format,
+          static_cast<std::uint8_t*>(surface->pixels) + std::ptrdiff_t(written.y) * surface->pitch,
+          surface->pitch);
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  const SDL_Rect rect{0, 0, area.width, area.height};
+  if (written.height == 0) return;
+  const SDL_Rect rect{written.x, written.y, written.width, written.height};
   SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
@@ -245,7 +255,7 @@ void PageWindow::draw_on_gpu() {
 void PageWindow::toggle_fullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  needs_redraw_ = true;
+  invalidate();
 }
 
 void PageWindow::targets_lost() {

@@ -42,8 +42,8 @@ class PageWindow {
 
   // Keeps a copy of `image` as what the window shows from now on; drawn at the next redraw().
   void show(const Image& image);
-  // The window system changed or lost what the window shows: draw again at the next redraw().
-  void invalidate() { needs_redraw_ = true; }
+  // The window system changed or lost what the window shows: draw it all at the next redraw().
+  void invalidate() { needs_redraw_ = redraw_whole_ = true; }
   // Draws what the window shows, if anything changed since it was last drawn. Never waits for
   // the display's vertical blank: a frame that starts or ends a pause is on screen at once.
   void redraw();
@@ -74,6 +74,9 @@ class PageWindow {
   Scaler scaler_;
   std::vector<std::uint32_t> unpacked_;  // the CPU path on a screen of other than 32-bit pixels
   bool needs_redraw_ = false;
+  // Set when what the window shows is not the last picture drawn; otherwise the CPU path
+  // redraws only the rows of the page that changed.
+  bool redraw_whole_ = true;
 };
 
 }  // namespace kerbwise

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -180,6 +181,74 @@ TEST(Scaler, EveryPagePixelKeepsItsColourAtItsCentre) {
     }
   }
 }
+
+// A page redrawn after a change writes only the window rows that show changed page rows, and
+// the window then looks exactly as if the whole page had been drawn afresh.
+struct PageChange {
+  const char* label;
+  int first_row, rows;  // page rows given new colours
+  int x, width;         // and the columns within them
+};
+
+void PrintTo(const PageChange& c, std::ostream* out) {
+  *out << c.label;
+}
+
+class ChangedRows : public testing::TestWithParam<PageChange> {};
+
+TEST_P(ChangedRows, AreAllThatIsRedrawnAndLookAsAWholeRedraw) {
+  const PageChange& change = GetParam();
+  std::vector<std::uint8_t> before(320 * 200);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    before[i] = static_cast<std::uint8_t>((i / 320 / 9 + i % 320 / 13) % 16);
+  }
+  std::vector<std::uint8_t> after = before;
+  for (int y = change.first_row; y < change.first_row + change.rows; ++y) {
+    for (int x = change.x; x < change.x + change.width; ++x) {
+      std::uint8_t& pixel = after[std::size_t(y) * 320 + x];
+      pixel = static_cast<std::uint8_t>((pixel + 5) % 16);
+    }
+  }
+  const PixelPacking packing{16, 8, 0, 0xFF000000u};
+  for (const Size size : {Size{800, 600}, Size{900, 480}, Size{300, 190}, Size{3840, 2160}}) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    const Rect area{0, 0, size.width, size.height};
+    const Rect box = four_by_three_inside(size.width, size.height);
+    const int pitch = size.width * 4;
+    const auto bytes = [](std::vector<std::uint32_t>& window) {
+      return reinterpret_cast<std::uint8_t*>(window.data());
+    };
+    std::vector<std::uint32_t> window(std::size_t(size.width) * size.height, 0x12345678u);
+    Scaler scaler;
+    EXPECT_EQ(scaler.draw({320, 200, before}, packing, bytes(window), pitch, area, box), area);
+    const std::vector<std::uint32_t> shown_before = window;
+    const Rect written = scaler.draw({320, 200, after}, packing, bytes(window), pitch, area, box);
+
+    std::vector<std::uint32_t> fresh(window.size(), 0x9ABCDEF0u);
+    Scaler{}.draw({320, 200, after}, packing, bytes(fresh), pitch, area, box);
+    ASSERT_TRUE(window == fresh);
+    // Every row that looks different lies in what was written, and little else does.
+    for (int y = 0; y < size.height; ++y) {
+      const auto row = shown_before.begin() + std::ptrdiff_t(y) * size.width;
+      if (std::equal(row, row + size.width, fresh.begin() + std::ptrdiff_t(y) * size.width)) {
+        continue;
+      }
+      EXPECT_GE(y, written.y);
+      EXPECT_LT(y, written.y + written.height);
+    }
+    EXPECT_LE(written.height, (change.rows + 2) * box.height / 200 + 2);
+    EXPECT_EQ(scaler.draw({320, 200, after}, packing, bytes(window), pitch, area, box).height, 0);
+    scaler.forget();
+    EXPECT_EQ(scaler.draw({320, 200, after}, packing, bytes(window), pitch, area, box), area);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ChangedRows,
+                         testing::Values(PageChange{"a caption", 176, 8, 72, 120},
+                                         PageChange{"the top row", 0, 1, 0, 320},
+                                         PageChange{"the bottom row", 199, 1, 0, 320},
+                                         PageChange{"one pixel at the right edge", 100, 1, 319, 1},
+                                         PageChange{"the whole page", 0, 200, 0, 320}));
 
 struct WaitCase {
   const char* label;
