@@ -14,6 +14,21 @@ constexpr std::string_view kOneSecond = "mfp1";
 constexpr std::string_view kTwoSeconds = "mfp1p1";
 const KeyText kEsc(1, key::esc);
 
+using Effect = WaitHint::Effect;
+using Choice = WaitHint::Choice;
+constexpr char kEscText[] = {key::esc, '\0'};
+constexpr std::string_view kEscKey(kEscText, 1);
+constexpr Choice kMenuChoices[] = {
+    {"T", "Test"}, {"R", "Review"}, {"Q", "Quit", 0, Effect::ends_program}};
+constexpr Choice kEscChoice{kEscKey, "Esc", 0, Effect::throws_work_away};
+constexpr Choice kReviewChoices[] = {kEscChoice};
+constexpr Choice kTryAgainChoices[] = {{"Y", "Yes"}, {"N", "No", 0, Effect::ends_program}};
+constexpr WaitHint kNoKeys{};
+constexpr WaitHint kMenuKeys{WaitHint::Kind::menu, kMenuChoices};
+constexpr WaitHint kLineKeys{WaitHint::Kind::line, {}};
+constexpr WaitHint kReviewKeys{WaitHint::Kind::review, kReviewChoices};
+constexpr WaitHint kTryAgainKeys{WaitHint::Kind::try_again, kTryAgainChoices};
+
 bool is_either_case(std::string_view key_text, char upper) {
   return key_text.size() == 1 && (key_text[0] == upper || key_text[0] == upper - 'A' + 'a');
 }
@@ -47,6 +62,7 @@ int Trainer::run() {
   }
   // The quit routine's own steps. A second F2 now would only start them again.
   screen_.set_step_hook(nullptr);
+  host_.hint_wait(kNoKeys);
   screen_.set_text_mode();
   screen_.set_text_width(80);
   screen_.clear_screen();
@@ -67,6 +83,7 @@ void Trainer::empty_line() {
 }
 
 void Trainer::startup_sequence() {
+  host_.hint_wait(kNoKeys);
   keyboard_.clear_key_traps();
   random_.seed_random(host_);
   load_sign_table(state_);
@@ -84,6 +101,7 @@ void Trainer::startup_sequence() {
 }
 
 void Trainer::menu_loop() {
+  host_.hint_wait(kMenuKeys);
   for (;;) {
     state_.reply_key = keyboard_.read_key(KeyWait::until_pressed);
     if (is_either_case(state_.reply_key, 'T')) instructions_screen();
@@ -105,6 +123,7 @@ void Trainer::instructions_screen() {
   empty_line();
   screen_.print_text("Use <ESC> to stop.", LineEnding::new_line);
   empty_line();
+  host_.hint_wait(kLineKeys);
   state_.player_name = keyboard_.read_line("YOUR NAME");
   screen_.clear_screen();
   question_loop();
@@ -120,6 +139,7 @@ void Trainer::show_sign(int sign_index) {
 
 void Trainer::question_loop() {
   for (;;) {
+    host_.hint_wait(kNoKeys);
     do {
       const int pick = static_cast<int>(random_.next_random() * kSignCount);
       state_.current_sign = 1 + std::min(pick, kSignCount - 1);
@@ -128,6 +148,7 @@ void Trainer::question_loop() {
     tones_.play_tones(kTwoSeconds);
     answer_list();
     if (state_.reply_key == kEsc) restart();
+    host_.hint_wait(kNoKeys);
     if (is_either_case(state_.reply_key, answer_letter(state_.current_sign))) {
       state_.answered[state_.current_sign] = true;
       screen_.clear_screen();
@@ -154,11 +175,15 @@ void Trainer::question_loop() {
 void Trainer::answer_list() {
   screen_.clear_screen();
   for (int n = 1; n <= kSignCount; ++n) {
+    const std::string_view letter(&sign_entry(n).answer_letter, 1);
+    answer_choices_[n - 1] = {letter, letter, screen_.cursor().row};
     screen_.print_text("          ", LineEnding::stay);
-    screen_.print_text(std::string(1, answer_letter(n)), LineEnding::stay);
+    screen_.print_text(letter, LineEnding::stay);
     screen_.print_text(") ", LineEnding::stay);
     screen_.print_text(state_.SignTable[n], LineEnding::new_line);
   }
+  answer_choices_.back() = kEscChoice;
+  host_.hint_wait({WaitHint::Kind::answers, answer_choices_});
   // Keys typed while the sign was drawn or shown are not answers.
   for (int i = 0; i < kDiscardedKeys; ++i) keyboard_.read_key();
   do {
@@ -174,6 +199,7 @@ void Trainer::result_screen() {
   empty_line();
   screen_.print_text("Try Again? (Y/N) ", LineEnding::stay);
   screen_.print_text(state_.player_name, LineEnding::new_line);
+  host_.hint_wait(kTryAgainKeys);
   for (;;) {
     state_.reply_key = keyboard_.read_key(KeyWait::until_pressed);
     if (is_either_case(state_.reply_key, 'Y')) restart();
@@ -181,7 +207,10 @@ void Trainer::result_screen() {
   }
 }
 
+// Esc pressed at any moment of a slide waits for the slide's end, so the review takes it
+// throughout.
 void Trainer::review_mode() {
+  host_.hint_wait(kReviewKeys);
   for (state_.review_index = 1; state_.review_index <= kSignCount; ++state_.review_index) {
     show_sign(state_.review_index);
     tones_.play_tones(kOneSecond);

@@ -2,6 +2,7 @@
 
 // The quiz flow: start-up, title and menu, test mode, review mode, restart and quit.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -60,6 +61,8 @@ class Trainer {
   RandomSource random_;
   State state_;
   std::int64_t restarts_ = 0;
+  // The answer letters by the rows that show them, and Esc: the hint of the answer wait.
+  std::array<WaitHint::Choice, kSignCount + 1> answer_choices_{};
 };
 
 }  // namespace kerbwise

@@ -208,6 +208,80 @@ TEST_F(FlowTest, SignsAndVerdictsAreShownForTwoSecondsEach) {
   EXPECT_EQ(verdicts, 21);
 }
 
+// What each wait acts on, as the host hears it: the learner looks at the hint at every key
+// wait of a whole test, a whole review and the menus around them; every pause of the test has
+// no keys, every pause of the review takes Esc.
+TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOn) {
+  using Kind = WaitHint::Kind;
+  using Effect = WaitHint::Effect;
+  Learner learner(host, trainer, [](std::int64_t start) -> std::optional<Round> {
+    if (start == 0) return Round::whole_test;
+    return start == 1 ? Round::whole_review : Round::stay;
+  });
+  learner.misses_per_test = 1;
+  const WaitHint::Choice menu_keys[] = {
+      {"T", "Test"}, {"R", "Review"}, {"Q", "Quit", 0, Effect::ends_program}};
+  const WaitHint::Choice try_again_keys[] = {{"Y", "Yes"}, {"N", "No", 0, Effect::ends_program}};
+  const WaitHint menu{Kind::menu, menu_keys};
+  const WaitHint try_again{Kind::try_again, try_again_keys};
+  int answer_waits = 0;
+  learner.on_screen = [&](Waiting screen, std::int64_t) {
+    const WaitHint& hint = host.hint();
+    switch (screen) {
+      case Waiting::menu:
+        EXPECT_EQ(hint, menu);
+        break;
+      case Waiting::name_prompt:
+        EXPECT_EQ(hint, (WaitHint{Kind::line, {}}));
+        break;
+      case Waiting::try_again:
+        EXPECT_EQ(hint, try_again);
+        break;
+      case Waiting::answers: {
+        ++answer_waits;
+        ASSERT_EQ(hint.kind, Kind::answers);
+        ASSERT_EQ(hint.choices.size(), 23u);
+        // Each letter stands for the row of the list that shows it.
+        const auto rows = visible_rows();
+        for (int n = 1; n <= kSignCount; ++n) {
+          const WaitHint::Choice& choice = hint.choices[n - 1];
+          EXPECT_EQ(choice.key, std::string(1, answer_letter(n)));
+          EXPECT_EQ(choice.label, choice.key);
+          EXPECT_EQ(choice.effect, Effect::none);
+          ASSERT_GE(choice.row, 1);
+          EXPECT_EQ(rows[choice.row - 1].substr(10, 2), std::string(choice.label) + ")")
+              << "row " << choice.row;
+        }
+        EXPECT_EQ(hint.choices.back(),
+                  (WaitHint::Choice{"\x1b", "Esc", 0, Effect::throws_work_away}));
+        break;
+      }
+      case Waiting::unknown:
+        ADD_FAILURE() << "a key wait on no known screen";
+        break;
+    }
+  };
+  EXPECT_EQ(run(), std::nullopt);
+  EXPECT_EQ(answer_waits, 22);
+  EXPECT_EQ(trainer.restarts(), 2);
+
+  // The pauses in order, as runs of one hint: the banner and the test's 22 signs and verdicts,
+  // the banner, the review's 22 slides of two pauses, the banner.
+  std::vector<std::pair<Kind, int>> pauses;
+  for (const HintedWait& wait : host.hinted_waits()) {
+    if (!wait.timed) {
+      EXPECT_NE(wait.kind, Kind::none) << "a key wait with no keys, at " << wait.time.count();
+      EXPECT_NE(wait.kind, Kind::review) << "the review never blocks for a key";
+      continue;
+    }
+    if (pauses.empty() || pauses.back().first != wait.kind) pauses.emplace_back(wait.kind, 0);
+    ++pauses.back().second;
+  }
+  const std::vector<std::pair<Kind, int>> expected = {
+      {Kind::none, 1 + 2 * 22 + 1}, {Kind::review, 2 * 22}, {Kind::none, 1}};
+  EXPECT_EQ(pauses, expected);
+}
+
 TEST_F(FlowTest, TwelveTypedAheadKeysAreDiscardedEscAmongThem) {
   type_keys(host, "tAnn{Enter}");
   // Typed while the first sign is shown: twelve are thrown away, the thirteenth is the answer.

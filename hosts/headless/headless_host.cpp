@@ -52,6 +52,8 @@ std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> d
   ++wait_calls_;
   ++calls_since_delivery_;
   const bool polling = deadline && *deadline <= now_;
+  if (keep_frames_ && !polling)
+    hinted_waits_.push_back({now_, deadline.has_value(), hint_.kind, frames_.size()});
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!script_.empty()) {
       const std::optional<HostTime> due = due_time(script_.front(), deadline, polling);
@@ -75,6 +77,11 @@ std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> d
   if (deadline && *deadline > now_) now_ = *deadline;
   if (now_ > time_limit_) throw ScriptExhausted("virtual time limit passed");
   return std::nullopt;
+}
+
+void HeadlessHost::hint_wait(const WaitHint& hint) {
+  hint_choices_.assign(hint.choices.begin(), hint.choices.end());
+  hint_ = {hint.kind, hint_choices_};
 }
 
 double HeadlessHost::seconds_since_midnight() const {

@@ -46,6 +46,15 @@ struct Frame {
   std::vector<std::uint8_t> pixels;
 };
 
+// A wait of the program that may last (a pause or a key wait, not a poll), with the hint it
+// had been given for it.
+struct HintedWait {
+  HostTime time{};
+  bool timed = false;  // a pause: it ends by its deadline
+  WaitHint::Kind kind = WaitHint::Kind::none;
+  std::size_t frames = 0;  // frames presented before it: it waits on the last of them
+};
+
 // Thrown when the program blocks for a key and the script has nothing left to give, or when
 // virtual time passes the limit: the run is over as far as the test is concerned.
 class ScriptExhausted : public std::runtime_error {
@@ -64,7 +73,7 @@ class HeadlessHost final : public Host {
   void press(std::string key_text, Timing timing = Timing::when_idle());
   bool script_done() const { return script_.empty(); }
 
-  // Frames are kept unless turned off (long soak runs keep only the last one).
+  // Frames and hinted waits are kept unless turned off (long soak runs keep only the last frame).
   void keep_frames(bool keep) { keep_frames_ = keep; }
   const std::vector<Frame>& frames() const { return frames_; }
   const Frame& last_frame() const;
@@ -75,6 +84,9 @@ class HeadlessHost final : public Host {
   void on_idle(std::function<void()> callback) { on_idle_ = std::move(callback); }
 
   int beeps() const { return beeps_; }
+  // The last hint given, and the hint of every wait since the start (kept with the frames).
+  const WaitHint& hint() const { return hint_; }
+  const std::vector<HintedWait>& hinted_waits() const { return hinted_waits_; }
   std::int64_t wait_calls() const { return wait_calls_; }
 
   void present(const Image& image) override;
@@ -82,6 +94,7 @@ class HeadlessHost final : public Host {
   HostTime now() const override { return now_; }
   double seconds_since_midnight() const override;
   void beep() override { ++beeps_; }
+  void hint_wait(const WaitHint& hint) override;
 
  private:
   // When the front event becomes due in this wait, if it does.
@@ -98,6 +111,9 @@ class HeadlessHost final : public Host {
   double time_of_day_at_start_ = 12 * 3600.0;
   std::function<void()> on_idle_;
   int beeps_ = 0;
+  std::vector<WaitHint::Choice> hint_choices_;
+  WaitHint hint_;  // its choices are `hint_choices_`
+  std::vector<HintedWait> hinted_waits_;
   std::int64_t wait_calls_ = 0;
 };
 

@@ -10,7 +10,7 @@
 #include "hosts/web/key_mapping.h"
 #include "platform/screen.h"
 
-// The page's side (web/page.js) is `Module.page`. Only `kerbwise_web_wait` may sleep: it is
+// The page's side (web/bridge.js) is `Module.page`. Only `kerbwise_web_wait` may sleep: it is
 // the one import listed for Asyncify.
 
 // clang-format off
@@ -40,17 +40,18 @@ EM_JS(void, kerbwise_web_finished, (), {
   Module.page.finished();
 });
 
-// The key event or typed text the page's handler is passing on, written into the buffers as
-// UTF-8; the modifier bits are the result.
-EM_JS(int, kerbwise_web_read_key, (char* key, int key_size, char* code, int code_size), {
-  const event = Module.page.keyEvent;
-  stringToUTF8(event.key, key, key_size);
-  stringToUTF8(event.code, code, code_size);
-  return event.modifiers;
+// The wait hint, one choice at a time: the page shows those keys until the next hint.
+EM_JS(void, kerbwise_web_hint_begin, (int kind), {
+  Module.page.hintBegin(kind);
 });
 
-EM_JS(void, kerbwise_web_read_text, (char* text, int text_size), {
-  stringToUTF8(Module.page.typedText, text, text_size);
+EM_JS(void, kerbwise_web_hint_choice, (int code, int extended, const char* label,
+                                       int label_size, int row, int effect), {
+  Module.page.hintChoice(code, extended !== 0, UTF8ToString(label, label_size), row, effect);
+});
+
+EM_JS(void, kerbwise_web_hint_end, (), {
+  Module.page.hintEnd();
 });
 // clang-format on
 
@@ -98,6 +99,18 @@ void WebHost::beep() {
   kerbwise_web_beep();
 }
 
+void WebHost::hint_wait(const WaitHint& hint) {
+  kerbwise_web_hint_begin(static_cast<int>(hint.kind));
+  for (const WaitHint::Choice& choice : hint.choices) {
+    const bool extended = choice.key.size() == 2 && choice.key[0] == '\0';
+    const int code = static_cast<unsigned char>(choice.key[extended ? 1 : 0]);
+    kerbwise_web_hint_choice(code, extended ? 1 : 0, choice.label.data(),
+                             static_cast<int>(choice.label.size()), choice.row,
+                             static_cast<int>(choice.effect));
+  }
+  kerbwise_web_hint_end();
+}
+
 void WebHost::finished() {
   kerbwise_web_finished();
 }
@@ -116,18 +129,28 @@ constexpr int kToggleFullscreen = 2;
 
 }  // namespace
 
-// The page's key handler, for the event in `Module.page.keyEvent`: queues the key text for the
-// trainer and tells the page whether the browser may still act on the key (bit 0 clear) and
-// whether to switch full screen (bit 1). Key names and codes are short; a longer one is no key
-// of the trainer's, and cut short it still names none.
-extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key() {
+namespace {
+
+// Where the page writes the texts it passes to the calls below: a key's name and code, or a
+// typed text, each cut to fit. Key names and codes are short; a longer one is no key of the
+// trainer's, and cut short it still names none.
+std::array<char, 1024> page_texts{};
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE char* kerbwise_web_texts() {
+  return page_texts.data();
+}
+
+// The page's key handler, with KeyboardEvent.key, KeyboardEvent.code (both UTF-8) and the
+// modifier bits of browser_modifier: queues the key text for the trainer and tells the page
+// whether the browser may still act on the key (bit 0 clear) and whether to switch full screen
+// (bit 1).
+extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key(const char* key, const char* code,
+                                                     int modifiers) {
   using namespace kerbwise;
-  std::array<char, 64> key{};
-  std::array<char, 64> code{};
-  const int modifiers = kerbwise_web_read_key(key.data(), static_cast<int>(key.size()), code.data(),
-                                              static_cast<int>(code.size()));
   const BrowserKeyMeaning meaning =
-      map_browser_key({key.data(), code.data(), static_cast<std::uint8_t>(modifiers)});
+      map_browser_key({key, code, static_cast<std::uint8_t>(modifiers)});
   int result = meaning.browser_default == BrowserDefault::prevent ? kPreventDefault : 0;
   switch (meaning.kind) {
     case BrowserKeyMeaning::Kind::key:
@@ -145,13 +168,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key() {
   return result;
 }
 
-// The page's text field, for the text in `Module.page.typedText`: what a phone's own keyboard
-// or an input method typed.
-extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_text() {
+// The page's text field, with what a phone's own keyboard or an input method typed (UTF-8).
+extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_text(const char* text) {
   using namespace kerbwise;
-  std::array<char, 1024> text{};
-  kerbwise_web_read_text(text.data(), static_cast<int>(text.size()));
-  TypedText typed = map_browser_text(text.data());
+  TypedText typed = map_browser_text(text);
   for (KeyText& key : typed.keys) web_host().queue(InputEvent::key_text(std::move(key)));
   if (typed.dropped > 0) web_host().beep();
 }

@@ -25,6 +25,8 @@ class WebHost final : public Host {
   HostTime now() const override;
   double seconds_since_midnight() const override;
   void beep() override;
+  // Passed on to the page, which shows the keys of the wait on screen.
+  void hint_wait(const WaitHint& hint) override;
 
   // Called from the page's event handlers, between the trainer's steps.
   void queue(InputEvent event) { pending_.push_back(std::move(event)); }

@@ -11,6 +11,7 @@
 //   press(key)                a key by its name ("a", "Escape", "F2", "Shift+F2", "Alt+Enter")
 //   type(text)                characters, each as a key of its own, accented ones included
 //   tap(selector)             a tap on an element: a touch where the engine has touch, else a click
+//   tapAt(x, y)               the same at a point of the viewport (Chromium and Firefox)
 //   viewport(width, height)   the size of the page's viewport in CSS pixels
 //   screenshot(file)          a PNG of the viewport
 //   problems()                the page's errors and any request to another site, so far
@@ -131,6 +132,10 @@ class ChromiumBrowser extends PageBrowser {
     if (this.touch) await target.tap(); else await target.click();
   }
 
+  async tapAt(x, y) {
+    if (this.touch) await this.page.touchscreen.tap(x, y); else await this.page.mouse.click(x, y);
+  }
+
   async insertText(text) {
     await this.page.keyboard.insertText(text);
   }
@@ -182,6 +187,10 @@ class FirefoxBrowser extends PageBrowser {
     const target = await this.page.waitForSelector(selector, { visible: true, timeout: 5000 });
     if (this.touch) await target.tap(); else await target.click();
     await target.dispose();
+  }
+
+  async tapAt(x, y) {
+    if (this.touch) await this.page.touchscreen.tap(x, y); else await this.page.mouse.click(x, y);
   }
 
   async insertText(text) {

@@ -145,9 +145,10 @@ async function perform(browser, action) {
   else if (action.how === 'type') await browser.type(action.what);
   else if (action.how === 'tap') {
     // Where the pointer is no finger the learner shows the on-screen keys first.
-    if (await browser.evaluate(() => document.getElementById('keys').hidden)) {
+    const hidden = () => document.getElementById('controls').classList.contains('without-keys');
+    if (await browser.evaluate(hidden)) {
       await browser.tap('#toggle-keys');
-      await waitUntil(browser, 'On-screen keys shows them', () => !document.getElementById('keys').hidden, [], Boolean);
+      await waitUntil(browser, 'the keys button shows them', hidden, [], (value) => !value);
     }
     await browser.tap(`#keys .letters button[data-key="${action.what}"]`);
   } else throw new Failure('unknown action ' + action.how);
@@ -300,19 +301,19 @@ async function fullScreen(t) {
   await waitForPage(t, browser, expected, [title], 'the title after full screen');
 }
 
-// Where 1600x1200 device pixels fit, every page pixel is a 5x6 block, on the canvas and on the
-// screen.
+// Where 1600x1200 device pixels fit, the canvas is the page itself and the browser shows every
+// page pixel as a 5x6 block: every device pixel of the screenshot is its page pixel's colour.
 async function exactSize(t) {
   const browser = await t.open({ viewport: { width: 1280, height: 800 } });
   const { expected } = await load(t, browser, 'review', 'exact size');
   const title = expected.candidates[0].steps[1].page;
   await waitForPage(t, browser, expected, [title], 'exact size: the title');
   await browser.viewport(1700, 1300);
-  const box = await waitUntil(browser, 'at 1700x1300 the canvas is 1600x1200', () => {
+  const box = await waitUntil(browser, 'at 1700x1300 the 320x200 canvas is shown at 1600x1200', () => {
     const canvas = document.getElementById('screen');
     const rect = canvas.getBoundingClientRect();
     return [canvas.width, canvas.height, rect.left, rect.top, rect.width, rect.height, devicePixelRatio];
-  }, [], (size) => size[0] === 1600 && size[1] === 1200 && size[4] === 1600 && size[5] === 1200);
+  }, [], (size) => size[0] === 320 && size[1] === 200 && size[4] === 1600 && size[5] === 1200);
   if (box[6] !== 1) throw new Failure(`at 1700x1300 the device pixel ratio is ${box[6]}, not 1`);
   await waitForPage(t, browser, expected, [title], 'exact size: the title at 1600x1200');
   // What reaches the screen: the canvas's box in a screenshot, read back the same way.
@@ -330,6 +331,15 @@ async function exactSize(t) {
     writePage(path.join(t.work, 'exact-size-actual.png'), page.width, page.height, onScreen, expected.palette);
     throw new Failure('at 1600x1200 the screenshot does not show the title page (exact-size-actual.png)');
   }
+  let blurred = 0;
+  for (let y = 0; y < 1200; y++) {
+    for (let x = 0; x < 1600; x++) {
+      const rgb = expected.palette[page.bytes[Math.floor(y / 6) * 320 + Math.floor(x / 5)]];
+      const at = (y * 1600 + x) * 4;
+      blurred += crop[at] !== rgb[0] || crop[at + 1] !== rgb[1] || crop[at + 2] !== rgb[2];
+    }
+  }
+  if (blurred > 0) throw new Failure(`at 1600x1200, ${blurred} device pixels are not their page pixel's colour`);
 }
 
 // The served copy works offline after the first visit: with the server answering nothing, a
@@ -374,57 +384,248 @@ async function badConditions(t) {
   t.log('bad conditions: each got its sentence');
 }
 
-// A phone, held in the hand: every key by a tap on the on-screen keys, the name typed with the
-// device's own keyboard into the page's text field (with a character the trainer cannot show,
-// which beeps), the first questions of a test, upright and on its side.
-async function phone(t) {
-  const browser = await t.open({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
-    mobile: true, touch: true });
-  const { expected } = await load(t, browser, 'test', 'phone');
-  await waitUntil(browser, 'on a touch screen the on-screen keys are shown',
-    () => !document.getElementById('keys').hidden, [], Boolean);
-  await browser.evaluate(() => {
-    window.tonesStarted = 0;
-    const start = OscillatorNode.prototype.start;
-    OscillatorNode.prototype.start = function (...args) {
-      window.tonesStarted += 1;
-      return start.apply(this, args);
-    };
-  });
-  const byTouch = async (_browser, action) => {
-    if (action.how === 'type') {
-      // The euro sign is no character of the 8-bit set: it is dropped with a beep, which
-      // sounds now that the page has been touched.
-      await browser.tap('#keys button[data-type-field]');
-      await waitUntil(browser, 'Type... focuses the text field',
-        () => document.activeElement && document.activeElement.id, [], (id) => id === 'type-field');
-      const before = await browser.evaluate(() => window.tonesStarted);
-      await browser.insertText(action.what.slice(0, 1) + '\u20AC' + action.what.slice(1));
-      await waitUntil(browser, 'a character the trainer cannot show beeps', () => window.tonesStarted, [],
-        (count) => count > before);
-    } else if (action.what === 'Enter') {
-      await browser.tap('#keys button[data-code="13"]');
-    } else {
-      await browser.tap(`#keys button[data-key="${action.what.toUpperCase()}"]`);
+// The rooms, and the least screen each gives (CSS pixels).
+const ROOMS = [
+  { width: 320, height: 480, screen: [300, 225] },
+  { width: 390, height: 844, screen: [380, 285] },
+  { width: 844, height: 390, screen: [500, 375] },
+  { width: 768, height: 1024, screen: [740, 555] },
+  { width: 1024, height: 768, screen: [880, 660] },
+  { width: 1280, height: 800, screen: [1030, 772] },
+  { width: 1920, height: 1080, screen: [1400, 1050] },
+];
+
+const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUV'.split('');
+// The keys each wait shows, by their labels.
+const KEYS_OF_WAIT = {
+  'none': [],
+  'menu': ['Test', 'Review', 'Quit'],
+  'line': ['Type'],
+  'answers': [...LETTERS, 'Esc'],
+  'review': ['Esc'],
+  'try-again': ['Yes', 'No'],
+};
+
+// What the page shows now: the screen's box, and every visible control.
+function readLayout() {
+  const box = (element) => {
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  };
+  const ended = !document.getElementById('ended').hidden;
+  const screen = document.getElementById(ended ? 'ended' : 'screen');
+  const controls = [...document.querySelectorAll('button')]
+    .filter((b) => b.getClientRects().length > 0 && getComputedStyle(b).visibility !== 'hidden')
+    .map((b) => ({ label: b.textContent.trim(), tool: b.classList.contains('tool'), box: box(b),
+      clipped: b.scrollWidth > b.clientWidth + 1 }));
+  return { room: [innerWidth, innerHeight], screen: box(screen), controls, scrolls:
+    document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth };
+}
+
+// Empty when the layout is right for `room` at a wait of `wait`; otherwise what is wrong.
+function layoutFaults(layout, room, wait) {
+  const faults = [];
+  const [width, height] = layout.room;
+  const s = layout.screen;
+  if (wait !== 'ended' && (s.width < room.screen[0] - 0.5 || s.height < room.screen[1] - 0.5)) {
+    faults.push(`the screen is ${s.width.toFixed(1)}×${s.height.toFixed(1)}, less than ${room.screen.join('×')}`);
+  }
+  if (layout.scrolls) faults.push('the page scrolls');
+  for (const { label, box, clipped } of layout.controls) {
+    if (clipped) faults.push(`"${label}" does not fit its key`);
+    if (box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5) {
+      faults.push(`"${label}" lies outside the room`);
+    }
+    if (box.width < 44 - 0.01 || box.height < 44 - 0.01) {
+      faults.push(`"${label}" is ${box.width.toFixed(1)}×${box.height.toFixed(1)}`);
+    }
+    if (wait !== 'ended' && box.left < s.right && s.left < box.right && box.top < s.bottom && s.top < box.bottom) {
+      faults.push(`"${label}" overlaps the screen`);
+    }
+  }
+  const expected = wait === 'ended' ? ['Start again'] : KEYS_OF_WAIT[wait];
+  const shown = layout.controls.filter((c) => !c.tool).map((c) => c.label);
+  if ([...shown].sort().join(' ') !== [...expected].sort().join(' ')) {
+    faults.push(`at the ${wait} wait the keys are [${shown.join(' ')}], not [${expected.join(' ')}]`);
+  }
+  if (wait === 'ended' && layout.controls.length !== 1) faults.push('more than Start again is left at the end');
+  return faults;
+}
+
+// The layout at `room`, waited for until the page has followed the resize.
+async function checkRoom(t, browser, room, wait, shot) {
+  await browser.viewport(room.width, room.height);
+  await waitUntil(browser, `at ${room.width}×${room.height}, ${wait}: the layout`, `() => {
+    const layoutFaults = ${layoutFaults};
+    const KEYS_OF_WAIT = ${JSON.stringify(KEYS_OF_WAIT)};
+    const layout = (${readLayout})();
+    if (layout.room[0] !== ${room.width}) return ['not resized yet'];
+    return layoutFaults(layout, ${JSON.stringify(room)}, ${JSON.stringify(wait)});
+  }`, [], (faults) => faults.length === 0, 5);
+  if (shot) await browser.screenshot(path.join(t.work, `room-${room.width}x${room.height}-${shot}.png`));
+}
+
+// Back to `home`, once the page has laid itself out for it again.
+async function backHome(browser, home) {
+  await browser.viewport(home.width, home.height);
+  const least = ROOMS.find((room) => room.width === home.width && room.height === home.height).screen;
+  await waitUntil(browser, `back at ${home.width}×${home.height}, the screen fits`, (width, height, smallest) => {
+    const ended = !document.getElementById('ended').hidden;
+    const box = document.getElementById(ended ? 'ended' : 'screen').getBoundingClientRect();
+    return innerWidth === width && innerHeight === height && box.right <= width && box.bottom <= height &&
+      box.width >= smallest;
+  }, [home.width, home.height, least[0]], Boolean);
+}
+
+async function checkEveryRoom(t, browser, wait, shot, home) {
+  for (const room of ROOMS) await checkRoom(t, browser, room, wait, shot);
+  await backHome(browser, home);
+}
+
+// The times each oscillator sounds, as the page schedules them, and the sound systems made.
+function watchTones() {
+  window.tones = [];
+  window.soundSystems = 0;
+  const start = OscillatorNode.prototype.start;
+  const stop = OscillatorNode.prototype.stop;
+  OscillatorNode.prototype.start = function (when) {
+    this.heard = { start: Math.max(when || 0, this.context.currentTime), stop: Infinity };
+    window.tones.push(this.heard);
+    return start.apply(this, arguments);
+  };
+  OscillatorNode.prototype.stop = function (when) {
+    if (this.heard) this.heard.stop = Math.min(this.heard.stop, Math.max(when || 0, this.context.currentTime));
+    return stop.apply(this, arguments);
+  };
+  const Original = window.AudioContext;
+  window.AudioContext = class extends Original {
+    constructor(...options) {
+      super(...options);
+      window.soundSystems += 1;
     }
   };
-  let answerLists = 0;
+}
+
+function mostSoundingAtOnce(tones) {
+  const edges = [];
+  for (const tone of tones) edges.push([tone.start, 1], [tone.stop, -1]);
+  edges.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  let now = 0;
+  let most = 0;
+  for (const [, step] of edges) most = Math.max(most, now += step);
+  return most;
+}
+
+const keyByLabel = (label) => `#controls button.key[data-key="${label}"]`;
+
+// The centre of the first element of `selector`, in CSS pixels of the viewport.
+function centreOf(browser, selector) {
+  return waitUntil(browser, `${selector} is on the page`, (which) => {
+    const element = document.querySelector(which);
+    if (!element) return null;
+    const r = element.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, top: r.top, height: r.height };
+  }, [selector], Boolean);
+}
+
+// A phone in the hand, touch only: a whole test, every key a tap on the page (the name typed
+// with the phone's own keyboard after a tap on the screen, the answers by taps on the rows of
+// the list), the result, Y, a review stopped by Esc, Quit; at every kind of wait the layout is
+// checked in all seven rooms, with screenshots of the menu, the name prompt, the answer list,
+// verdicts, the result and the end.
+async function phone(t) {
+  const home = { width: 390, height: 844 };
+  const browser = await t.open({ viewport: home, deviceScaleFactor: 2, mobile: true, touch: true });
+  const { expected } = await load(t, browser, 'test', 'phone');
+  await browser.evaluate(watchTones);
+  const typeField = () => document.activeElement === document.getElementById('type-field');
+  let waitNow = 'none';
+
+  const byTouch = async (_browser, action) => {
+    if (action.how === 'type') {
+      // A tap on the screen brings up the phone's keyboard, and it stays up.
+      const at = await centreOf(browser, '#screen');
+      await browser.tapAt(at.x, at.y);
+      await waitUntil(browser, 'a tap on the screen at the name prompt focuses the text field', typeField, [], Boolean);
+      // The euro sign is no character of the 8-bit set: each one is dropped with a beep, and
+      // a burst of them never sounds more than one beep at a time.
+      for (let i = 0; i < 30; i++) await browser.insertText('\u20AC');
+      await browser.insertText(action.what);
+      const tones = await waitUntil(browser, 'the dropped characters beep', () => window.tones, [],
+        (heard) => heard.length > 1);
+      const most = mostSoundingAtOnce(tones);
+      if (most > 1) throw new Failure(`a burst of beeps sounded ${most} at once`);
+      t.log(`phone: 30 dropped characters, ${tones.length} beeps started, never more than one sounding`);
+    } else if (action.what === 'Enter') {
+      if (!await browser.evaluate(typeField)) throw new Failure('the phone keyboard closed before Enter');
+      await browser.press('Enter');
+    } else if (action.what === 'F2') {
+      // The on-screen Quit asks first.
+      await browser.tap(keyByLabel('Quit'));
+      await waitUntil(browser, 'Quit asks to be pressed again', (selector) => {
+        const key = document.querySelector(selector);
+        return Boolean(key && key.textContent === 'Quit?');
+      }, [keyByLabel('Quit')], Boolean);
+      await browser.tap(keyByLabel('Quit'));
+    } else if (action.how === 'tap') {
+      await browser.tap(keyByLabel(action.what));
+    } else if (waitNow === 'answers') {
+      // An answer: a tap on the row of the list that shows its letter.
+      const row = action.what.toUpperCase().charCodeAt(0) - 64;
+      const screen = await centreOf(browser, '#screen');
+      await browser.tapAt(screen.x, screen.top + (row - 0.5) * screen.height / 25);
+    } else {
+      const labels = { t: 'Test', r: 'Review', y: 'Yes', Escape: 'Esc' };
+      if (!labels[action.what]) throw new Failure('no touch for ' + action.what);
+      await browser.tap(keyByLabel(labels[action.what]));
+      if (action.what === 't' && await browser.evaluate(() => window.soundSystems) !== 0) {
+        throw new Failure('the first key made the sound system');
+      }
+    }
+  };
+
+  const seen = new Set();
+  let verdicts = 0;
   await play(t, browser, expected, 'phone', async (step) => {
-    if (step.label === 'KERBWISE' && step.actions.length > 0) {
-      await browser.screenshot(path.join(t.work, 'touch-layout-title.png'));
+    waitNow = step.wait;
+    const first = !seen.has(step.wait);
+    seen.add(step.wait);
+    const shots = { menu: 'menu', line: 'name', answers: 'answers', 'try-again': 'result', review: null };
+    if (first && step.wait in shots) await checkEveryRoom(t, browser, step.wait, shots[step.wait], home);
+    // A verdict is on screen for two seconds: one room at each.
+    if (step.wait === 'none' && /^(GOT IT|MISSED)/.test(step.label) && verdicts < ROOMS.length) {
+      await checkRoom(t, browser, ROOMS[verdicts++], 'none', 'verdict');
+      await backHome(browser, home);
     }
-    if (!step.label.startsWith('A) ')) return;
-    answerLists += 1;
-    if (answerLists === 1) await browser.screenshot(path.join(t.work, 'touch-layout-answers.png'));
-    if (answerLists === 2) {
-      // On its side the keys move beside the screen, and the screen follows.
-      await browser.viewport(844, 390);
-      await waitForPage(t, browser, expected, [step.page], 'phone on its side');
-      await browser.screenshot(path.join(t.work, 'touch-layout-landscape.png'));
-      await browser.viewport(390, 844);
-      await waitForPage(t, browser, expected, [step.page], 'phone upright again');
+  }, { perform: byTouch });
+  for (const wait of Object.keys(KEYS_OF_WAIT)) {
+    if (!seen.has(wait)) throw new Failure(`the phone never saw a ${wait} wait`);
+  }
+  await shownText(browser, '#ended', 'phone: after Quit, the page\'s notice', 'Start again');
+  await checkEveryRoom(t, browser, 'ended', 'end', home);
+  t.log('phone: a whole test by touch; every wait checked in all seven rooms');
+}
+
+// Two fingers that overlap, the second landing before the first lifts: both keys count. Test
+// and Review touched at once give the test, with the R typed at its name prompt.
+async function twoTouches(t) {
+  const browser = await t.open({ viewport: { width: 390, height: 844 }, mobile: true, touch: true });
+  const { expected } = await load(t, browser, 'touches', 'two touches');
+  const cdp = await browser.context.newCDPSession(browser.page);
+  const touches = async (_browser, action) => {
+    if (action.how !== 'touches') return perform(browser, action);
+    // Where the keys are before the first finger lands: they stay until all have lifted.
+    const targets = [];
+    for (const [id, label] of action.what.split(' ').entries()) {
+      const { x, y } = await centreOf(browser, keyByLabel(label));
+      targets.push({ x, y, id });
     }
-  }, { steps: 12, perform: byTouch });
+    for (let i = 1; i <= targets.length; i++) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: targets.slice(0, i) });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  };
+  await play(t, browser, expected, 'two touches', async () => {}, { perform: touches });
 }
 
 // The narrowest window WebKit allows: the screen and the page's controls fit it whole, and the
@@ -438,7 +639,7 @@ async function narrowest(t) {
   await browser.viewport(320, 700);
   const [width, , scroll] = await waitUntil(browser, 'in the narrowest window the screen fits the width', () => {
     const rect = document.getElementById('screen').getBoundingClientRect();
-    const bar = document.getElementById('bar').getBoundingClientRect();
+    const bar = document.getElementById('controls').getBoundingClientRect();
     return [innerWidth, rect.right, document.documentElement.scrollWidth, bar.right];
   }, [], ([inner, right, scrollWidth, barRight]) => inner < 1024 && right <= inner && scrollWidth <= inner && barRight <= inner);
   t.log(`narrowest: WebKit keeps the viewport ${width} CSS px wide; the page is ${scroll} px wide`);
@@ -515,6 +716,8 @@ export const scenarios = [
   { name: 'bad_conditions', engines: all, origins: ['served'], run: badConditions },
   // WebKit's WebDriver has no touch.
   { name: 'phone', engines: ['chromium', 'firefox'], origins: ['served'], run: phone },
+  // Two touches at once need Chromium's protocol.
+  { name: 'two_touches', engines: ['chromium'], origins: ['served'], run: twoTouches },
   { name: 'narrowest', engines: ['webkit'], origins: ['served'], run: narrowest },
   { name: 'frozen_tab', engines: ['chromium'], origins: ['file'], run: frozenTab },
   { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },

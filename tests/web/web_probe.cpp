@@ -16,6 +16,9 @@
 //                   and at the answer wait, where it restarts; then F2
 //         f2        F2 while the name is typed: the program ends once the line is accepted
 //         shift-f2  Shift+F2 during a review's first pause: the program ends after it
+//         touches   T and R touched at once, so that the R is typed at the name prompt;
+//                   Enter, Esc at the first answer list, F2
+//       Each step also names what its wait acts on, as the trainer told the headless host.
 
 #include <chrono>
 #include <cstdio>
@@ -44,7 +47,8 @@ constexpr int kMisses = 2;                      // the first two questions are a
 constexpr int kTouchQuestion = 3;               // and the third by a tap on its on-screen letter
 
 // What the browser test does at a step: `how` is "press" (a key by its Playwright name),
-// "type" (characters) or "tap" (the on-screen key of that label).
+// "type" (characters), "tap" (the on-screen key of that label) or "touches" (the on-screen
+// keys of these labels, touched at once).
 struct Action {
   std::string how;
   std::string what;
@@ -58,15 +62,22 @@ struct Delivery {
 struct Step {
   std::size_t page = 0;
   std::string label;
+  std::string wait;  // what the wait on this page acts on, as the trainer told its host
   std::vector<Action> actions;
 };
+
+// The page's names of the hint's kinds, in their order.
+std::string wait_name(WaitHint::Kind kind) {
+  constexpr std::string_view kNames[] = {"none", "menu", "line", "answers", "review", "try-again"};
+  return std::string(kNames[static_cast<std::size_t>(kind)]);
+}
 
 struct Session {
   std::vector<int> signs;  // in the order the test asked them
   std::vector<Step> steps;
 };
 
-enum class Plan { test, review, esc, f2, shift_f2 };
+enum class Plan { test, review, esc, f2, shift_f2, touches };
 
 // The text a person would read first on a page, or the sign it shows.
 std::string label_of(const Frame& frame) {
@@ -149,7 +160,9 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
     switch (testing::waiting_by_state(trainer)) {
       case testing::Waiting::menu:
         ++menus;
-        if (plan == Plan::shift_f2) {
+        if (plan == Plan::touches && menus == 1) {
+          act({"touches", "Test Review"}, {"T", "R"});
+        } else if (plan == Plan::shift_f2) {
           act({"press", "r"}, {"r"});
           press_later(500ms, {"press", "Shift+F2"}, extended_key(scan::shift_f2));
         } else if (menus == 1 && plan != Plan::review) {
@@ -171,7 +184,7 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
           act({"type", "Zo"}, testing::keys("Zo"));
           quit();
           act({"type", "\u00eb"}, typed_keys("\u00eb").keys);
-        } else {
+        } else if (plan != Plan::touches) {
           act({"type", std::string(kName)}, name.keys);
         }
         act({"press", "Enter"}, {KeyText(1, key::enter)});
@@ -183,7 +196,7 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
         const int question = state.right_count + state.miss_count + 1;
         const int sign = state.current_sign;
         session.signs.push_back(sign);
-        if (plan == Plan::esc && question == 2) {
+        if ((plan == Plan::esc && question == 2) || plan == Plan::touches) {
           act({"press", "Escape"}, {KeyText(1, key::esc)});
         } else if (question <= kMisses) {
           const char wrong = static_cast<char>(answer_letter(sign % kSignCount + 1) - 'A' + 'a');
@@ -224,6 +237,14 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
   for (Delivery& delivery : deliveries) {
     actions_at[delivery.frame].push_back(std::move(delivery.action));
   }
+  // The hint of the last wait on a page.
+  const auto wait_on = [&](std::size_t frame) {
+    WaitHint::Kind kind = WaitHint::Kind::none;
+    for (const HintedWait& wait : host.hinted_waits()) {
+      if (wait.frames == frame + 1) kind = wait.kind;
+    }
+    return wait_name(kind);
+  };
   for (std::size_t i = 0; i < frames.size(); ++i) {
     if (!waited[i]) continue;
     const std::size_t page = pool.add(frames[i]);
@@ -233,7 +254,7 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
                                           actions.end());
       continue;
     }
-    session.steps.push_back({page, pool.label(page), std::move(actions)});
+    session.steps.push_back({page, pool.label(page), wait_on(i), std::move(actions)});
   }
   return session;
 }
@@ -264,7 +285,7 @@ std::string quoted(std::string_view text) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: web_probe test|review|esc|f2|shift-f2 FROM TO OUT.json\n");
+  std::fprintf(stderr, "usage: web_probe test|review|esc|f2|shift-f2|touches FROM TO OUT.json\n");
   return 2;
 }
 
@@ -272,11 +293,9 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc != 5) return usage();
-  static const std::map<std::string_view, Plan> kPlans = {{"test", Plan::test},
-                                                          {"review", Plan::review},
-                                                          {"esc", Plan::esc},
-                                                          {"f2", Plan::f2},
-                                                          {"shift-f2", Plan::shift_f2}};
+  static const std::map<std::string_view, Plan> kPlans = {
+      {"test", Plan::test}, {"review", Plan::review},     {"esc", Plan::esc},
+      {"f2", Plan::f2},     {"shift-f2", Plan::shift_f2}, {"touches", Plan::touches}};
   const auto plan = kPlans.find(argv[1]);
   if (plan == kPlans.end()) return usage();
   const long from = std::strtol(argv[2], nullptr, 10);
@@ -318,7 +337,8 @@ int main(int argc, char** argv) {
     for (std::size_t s = 0; s < session.steps.size(); ++s) {
       const Step& step = session.steps[s];
       out << (s ? ",\n  " : "\n  ") << "{\"page\": " << step.page
-          << ", \"label\": " << quoted(step.label) << ", \"actions\": [";
+          << ", \"label\": " << quoted(step.label) << ", \"wait\": " << quoted(step.wait)
+          << ", \"actions\": [";
       for (std::size_t a = 0; a < step.actions.size(); ++a) {
         out << (a ? ", " : "") << "{\"how\": " << quoted(step.actions[a].how)
             << ", \"what\": " << quoted(step.actions[a].what) << "}";

@@ -1,0 +1,38 @@
+// What the page says itself: why the trainer cannot run, that it has ended (where the screen
+// was, with Start again), and the help panel behind the "?" button.
+'use strict';
+
+(function (kerbwise) {
+  function createNotices(elements) {
+    const { notice, ended, startAgain, help, helpButton, helpClose } = elements;
+
+    function say(text) {
+      notice.textContent = text;
+      notice.hidden = false;
+    }
+
+    // Takes the place of the screen (`box` in CSS pixels); the page shows nothing else.
+    function showEnded(box) {
+      ended.style.left = box.x + 'px';
+      ended.style.top = box.y + 'px';
+      ended.style.width = box.width + 'px';
+      ended.style.height = box.height + 'px';
+      ended.hidden = false;
+      document.body.classList.add('ended');
+      startAgain.focus();
+    }
+    startAgain.addEventListener('click', () => location.reload());
+
+    function showHelp(open) {
+      help.hidden = !open;
+      helpButton.setAttribute('aria-expanded', open ? 'true' : 'false');
+      if (open) helpClose.focus({ preventScroll: true });
+    }
+    helpButton.addEventListener('click', () => showHelp(help.hidden));
+    helpClose.addEventListener('click', () => showHelp(false));
+
+    return { say, showEnded };
+  }
+
+  kerbwise.createNotices = createNotices;
+}(self.kerbwise = self.kerbwise || {}));

@@ -1,0 +1,106 @@
+// The trainer's screen on the canvas, which the browser scales to the screen's box. Where a
+// whole multiple of the exact 4:3 size nearly fills the box in device pixels (1600×1200 for a
+// 320×200 page, each pixel a 5×6 block), the canvas is the image, shown unsmoothed at that
+// multiple. Else it is the image enlarged by whole numbers, scaled smoothly to fill the box:
+// pixels stay even in size.
+'use strict';
+
+(function (kerbwise) {
+  function gcd(a, b) {
+    return b === 0 ? a : gcd(b, a % b);
+  }
+
+  function createScreen(canvas) {
+    const context = canvas.getContext('2d', { alpha: false });
+    const source = document.createElement('canvas');
+    const sourceContext = source.getContext('2d');
+    let shown = null;  // {width, height} of the image in `source`
+    let box = { x: 0, y: 0, width: 320, height: 240 };
+    let fit = null;    // how the image is put into the box now
+
+    function plan() {
+      const ratio = window.devicePixelRatio || 1;
+      const width = shown ? shown.width : 320;
+      const height = shown ? shown.height : 200;
+      const roomWidth = Math.max(1, Math.floor(box.width * ratio));
+      const roomHeight = Math.max(1, Math.floor(box.height * ratio));
+      const g = gcd(4 * height, 3 * width);
+      const exactWidth = width * (4 * height / g);
+      const exactHeight = height * (3 * width / g);
+      const whole = Math.min(Math.floor(roomWidth / exactWidth), Math.floor(roomHeight / exactHeight));
+      let shownWidth;
+      let shownHeight;
+      if (roomWidth * 3 > roomHeight * 4) {
+        shownHeight = roomHeight;
+        shownWidth = Math.round(roomHeight * 4 / 3);
+      } else {
+        shownWidth = roomWidth;
+        shownHeight = Math.round(roomWidth * 3 / 4);
+      }
+      // The exact multiple only where it costs the screen little of its room.
+      const exact = whole >= 1 && exactWidth * whole * 16 >= shownWidth * 15;
+      if (exact) {
+        shownWidth = exactWidth * whole;
+        shownHeight = exactHeight * whole;
+      }
+      const factorX = exact ? 1 : Math.max(1, Math.floor(shownWidth / width));
+      const factorY = exact ? 1 : Math.max(1, Math.floor(shownHeight / height));
+      // On whole device pixels, so that the browser's scaling starts on a pixel's edge.
+      const left = Math.round((box.x + box.width / 2) * ratio - shownWidth / 2);
+      const top = Math.round((box.y + box.height / 2) * ratio - shownHeight / 2);
+      return { ratio, exact, canvasWidth: width * factorX, canvasHeight: height * factorY,
+        left, top, shownWidth, shownHeight };
+    }
+
+    function draw() {
+      if (!shown) {
+        context.fillStyle = '#000';
+        context.fillRect(0, 0, canvas.width, canvas.height);
+        return;
+      }
+      context.imageSmoothingEnabled = false;
+      context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    }
+
+    // Puts the canvas into `box` (CSS pixels), or where it was when no box is given.
+    function place(newBox) {
+      if (newBox) box = newBox;
+      fit = plan();
+      if (canvas.width !== fit.canvasWidth || canvas.height !== fit.canvasHeight) {
+        canvas.width = fit.canvasWidth;
+        canvas.height = fit.canvasHeight;
+      }
+      const style = canvas.style;
+      style.left = fit.left / fit.ratio + 'px';
+      style.top = fit.top / fit.ratio + 'px';
+      style.width = fit.shownWidth / fit.ratio + 'px';
+      style.height = fit.shownHeight / fit.ratio + 'px';
+      canvas.classList.toggle('exact', fit.exact);
+      draw();
+    }
+
+    function present(rgba, width, height) {
+      const resized = !shown || shown.width !== width || shown.height !== height;
+      const image = new ImageData(new Uint8ClampedArray(rgba.buffer), width, height);
+      if (resized) {
+        source.width = width;
+        source.height = height;
+        shown = { width: width, height: height };
+      }
+      sourceContext.putImageData(image, 0, 0);
+      if (resized) place(); else draw();
+    }
+
+    // The text row (1 to 25) of the 320×200 page under a point of the page, if any.
+    function rowAt(clientX, clientY) {
+      const rect = canvas.getBoundingClientRect();
+      if (!shown || shown.height !== 200 || clientX < rect.left || clientX >= rect.right ||
+          clientY < rect.top || clientY >= rect.bottom) return 0;
+      return Math.floor((clientY - rect.top) / rect.height * 25) + 1;
+    }
+
+    return { place, present, rowAt };
+  }
+
+  kerbwise.createScreen = createScreen;
+}(self.kerbwise = self.kerbwise || {}));
