@@ -348,7 +348,13 @@ class WebKitBrowser extends Browser {
     for (const modifier of parts) actions = actions.keyDown(modifier);
     actions = actions.keyDown(last).keyUp(last);
     for (const modifier of parts.reverse()) actions = actions.keyUp(modifier);
-    await actions.perform();
+    try {
+      await actions.perform();
+    } catch (error) {
+      // WebKit's driver reports some failures with no text: say which key, and what it said.
+      throw new Error(`WebKit's driver failed the key "${key}": ${error.name}: ${error.message || '(no message)'}` +
+        (error.remoteStacktrace ? ` (${error.remoteStacktrace})` : ''));
+    }
   }
 
   async type(text) {
