@@ -13,13 +13,19 @@
 
     // Takes the place of the screen (`box` in CSS pixels); the page shows nothing else.
     function showEnded(box) {
+      ended.hidden = false;
+      placeEnded(box);
+      document.body.classList.add('ended');
+      startAgain.focus();
+    }
+
+    // The room changed (a phone turned, a window resized): the notice follows the screen's box.
+    function placeEnded(box) {
+      if (ended.hidden) return;
       ended.style.left = box.x + 'px';
       ended.style.top = box.y + 'px';
       ended.style.width = box.width + 'px';
       ended.style.height = box.height + 'px';
-      ended.hidden = false;
-      document.body.classList.add('ended');
-      startAgain.focus();
     }
     startAgain.addEventListener('click', () => location.reload());
 
@@ -31,7 +37,7 @@
     helpButton.addEventListener('click', () => showHelp(help.hidden));
     helpClose.addEventListener('click', () => showHelp(false));
 
-    return { say, showEnded };
+    return { say, showEnded, placeEnded };
   }
 
   kerbwise.createNotices = createNotices;

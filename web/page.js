@@ -77,6 +77,7 @@
     plan.controls.x += left;
     plan.controls.y += top;
     screen.place(screenBox);
+    notices.placeEnded(screenBox);
     controls.place(plan.controls, keysShown);
     document.body.classList.toggle('sideways', plan.sideways);
     document.body.classList.toggle('with-keys', keysShown);

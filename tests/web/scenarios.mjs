@@ -427,8 +427,13 @@ function layoutFaults(layout, room, wait) {
   const faults = [];
   const [width, height] = layout.room;
   const s = layout.screen;
-  if (wait !== 'ended' && (s.width < room.screen[0] - 0.5 || s.height < room.screen[1] - 0.5)) {
-    faults.push(`the screen is ${s.width.toFixed(1)}×${s.height.toFixed(1)}, less than ${room.screen.join('×')}`);
+  // The end notice stands where the screen was, so it follows the room as the screen would.
+  const what = wait === 'ended' ? 'the end notice' : 'the screen';
+  if (s.width < room.screen[0] - 0.5 || s.height < room.screen[1] - 0.5) {
+    faults.push(`${what} is ${s.width.toFixed(1)}×${s.height.toFixed(1)}, less than ${room.screen.join('×')}`);
+  }
+  if (s.left < -0.5 || s.top < -0.5 || s.right > width + 0.5 || s.bottom > height + 0.5) {
+    faults.push(`${what} lies outside the room`);
   }
   if (layout.scrolls) faults.push('the page scrolls');
   for (const { label, box, clipped } of layout.controls) {
