@@ -38,7 +38,11 @@ std::string escaped_for_message(std::string_view text) {
 }
 
 std::string quoted_for_message(std::string_view text) {
-  return "\"" + escaped_for_message(text) + "\"";
+  // Built by appending: g++ 12 warns (-Wrestrict, wrongly) on `"\"" + string` in optimised builds.
+  std::string quoted = "\"";
+  quoted += escaped_for_message(text);
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace kerbwise
