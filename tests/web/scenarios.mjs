@@ -80,6 +80,12 @@ function delay(ms) {
 
 const kPoll = 15;
 
+// What went wrong, in one line: some drivers throw errors with a name and no message.
+function errorText(error) {
+  const first = String(error?.message ?? '').split('\n')[0];
+  return first || `${error?.name || 'an error'} with no message`;
+}
+
 // Runs `fn(...args)` in the page until `ok(value)` holds; returns the value. On the deadline
 // fails with the last value seen (or the last error, while the page was being replaced).
 export async function waitUntil(browser, what, fn, args, ok, seconds = 10) {
@@ -90,7 +96,7 @@ export async function waitUntil(browser, what, fn, args, ok, seconds = 10) {
       last = await browser.evaluate(fn, ...args);
       if (ok(last)) return last;
     } catch (error) {
-      last = `(the page could not be read: ${error.message.split('\n')[0]})`;
+      last = `(the page could not be read: ${errorText(error)})`;
     }
     if (Date.now() > giveUp) break;
     await delay(kPoll);
@@ -113,7 +119,7 @@ export async function waitForPage(t, browser, expected, pageIds, what, seconds =
       }
     } catch (error) {
       // The page is being loaded again (Start again, a reload): read the new one.
-      lastError = error.message.split('\n')[0];
+      lastError = errorText(error);
     }
     if (Date.now() > giveUp) break;
     await delay(kPoll);
@@ -121,7 +127,9 @@ export async function waitForPage(t, browser, expected, pageIds, what, seconds =
   const stem = path.join(t.work, what.replace(/[^A-Za-z0-9]+/g, '-'));
   writePage(stem + '-expected.png', first.width, first.height, first.bytes, expected.palette);
   let differing = 'no reading';
-  if (last && last.pixels.length === first.bytes.length) {
+  if (last && last.pixels.length !== first.bytes.length) {
+    differing = `a reading of ${last.pixels.length} pixels, not ${first.bytes.length}, the canvas ${last.canvas}`;
+  } else if (last) {
     writePage(stem + '-actual.png', first.width, first.height, last.pixels, expected.palette);
     let count = 0;
     for (let i = 0; i < first.bytes.length; i++) count += first.bytes[i] !== last.pixels[i];

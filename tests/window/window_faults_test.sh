@@ -106,7 +106,9 @@ case $check in
   huge)
     # Resident sizes under AddressSanitizer carry its shadow memory.
     slack_mib=0
-    ldd "$kerbwise" | grep -q libasan && slack_mib=300
+    # Not `ldd | grep -q`: under pipefail, grep's early exit can end ldd by SIGPIPE and the
+    # pipeline then fails, as if AddressSanitizer were absent.
+    case "$(ldd "$kerbwise")" in *libasan*) slack_mib=300 ;; esac
     # The GPU path's driver holds some 400 MB for an 8K window and keeps a part of that.
     presentation=()
     drawn_mib=400
