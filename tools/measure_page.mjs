@@ -16,6 +16,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { contentType, siteFile } from '../tests/web/site_files.mjs';
 
 const [siteArgument, runsArgument] = process.argv.slice(2);
 if (!siteArgument) {
@@ -33,18 +34,14 @@ if (!chromiumPath) {
   process.exit(1);
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 const server = http.createServer((request, response) => {
-  let file = path.normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-  if (file.endsWith('/')) file += 'index.html';
-  const full = path.join(siteDir, file);
-  if (!full.startsWith(siteDir) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
+  const full = siteFile(siteDir, new URL(request.url, 'http://x').pathname);
+  if (!full) {
     response.writeHead(404);
     response.end();
     return;
   }
-  response.writeHead(200, { 'Content-Type': types[path.extname(full)] || 'application/octet-stream' });
+  response.writeHead(200, { 'Content-Type': contentType(full) });
   response.end(fs.readFileSync(full));
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

@@ -15,6 +15,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { writeWorker } from '../../hosts/web/write_worker.mjs';
+import { contentType } from './site_files.mjs';
 
 const [scenario, siteArgument, work] = process.argv.slice(2);
 if (!work || !['deploy', 'two_copies'].includes(scenario)) {
@@ -73,11 +74,6 @@ function deploy(build, to, age) {
 
 // --- The server -----------------------------------------------------------------------------
 
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.txt': 'text/plain',
-};
-
 const requests = [];  // every request the server answered, for a failure's report
 
 function serve(root) {
@@ -107,7 +103,7 @@ function serve(root) {
       return;
     }
     const body = fs.readFileSync(file);
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+    response.writeHead(200, { 'Content-Type': contentType(file),
       'Content-Length': body.length, 'Last-Modified': new Date(modified).toUTCString() });
     response.end(body);
   });

@@ -11,6 +11,7 @@ import http from 'node:http';
 import path from 'node:path';
 import { openEngine } from './engines.mjs';
 import { Failure, scenarios } from './scenarios.mjs';
+import { contentType, siteFile } from './site_files.mjs';
 
 const tests = [];
 for (const scenario of scenarios) {
@@ -39,11 +40,6 @@ const log = (text) => console.log(prefix + text);
 
 // --- The server -----------------------------------------------------------------------------
 
-const types = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8', '.webmanifest': 'application/manifest+json',
-  '.png': 'image/png',
-};
 const server = {
   served: [],       // [{path, bytes}] of every response
   offline: false,   // while true, every request is dropped as by a network that is down
@@ -53,24 +49,21 @@ const httpServer = http.createServer((request, response) => {
     request.socket.destroy();
     return;
   }
-  const url = new URL(request.url, 'http://127.0.0.1');
-  let file = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, '');
+  let file = new URL(request.url, 'http://127.0.0.1').pathname;
   // The site as it is, but with its module missing: the page must say so.
   if (file.startsWith('/without-module/')) {
     file = file.slice('/without-module'.length);
     if (file === '/kerbwise.js') file = '/missing.js';
   }
-  if (file.endsWith('/')) file += 'index.html';
-  const full = path.join(site, file);
-  if (!full.startsWith(site) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
+  const full = siteFile(site, file);
+  if (!full) {
     response.writeHead(404);
     response.end();
     return;
   }
   const body = fs.readFileSync(full);
-  server.served.push({ path: file, bytes: body.length });
-  response.writeHead(200, { 'Content-Type': types[path.extname(full)] || 'application/octet-stream',
-    'Cache-Control': 'no-cache' });
+  server.served.push({ path: '/' + path.relative(site, full), bytes: body.length });
+  response.writeHead(200, { 'Content-Type': contentType(full), 'Cache-Control': 'no-cache' });
   response.end(body);
 });
 await new Promise((resolve) => httpServer.listen(0, '127.0.0.1', resolve));
