@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "export/icon.h"
-#include "export/icon_png.h"
 #include "hosts/headless/headless_host.h"
+#include "icon/icon.h"
+#include "icon/icon_png.h"
+#include "icon/window_icon.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
 
@@ -96,7 +97,7 @@ TEST(Icon, KeepsTheShapeTheSignHasOnTheFourByThreeScreen) {
 
 TEST(Icon, EverySignFillsItsSquareCentredAlongItsLongerSide) {
   for (int sign = 1; sign <= kSignCount; ++sign) {
-    const IconImage icon = render_icon(64, sign);
+    const IconImage icon = render_sign_icon(64, sign);
     const Extent extent = visible_extent(icon);
     ASSERT_GE(extent.right, 0) << "sign " << sign << " is empty";
     const bool spans_width = extent.left == 0 && extent.right == 63;
@@ -141,11 +142,64 @@ TEST(Icon, ItsDarkEdgeReadsOnWhiteAndItsYellowOnBlackAtEverySize) {
   }
 }
 
+// The colour of the icon's pixel, as a palette index, if it is an opaque palette colour.
+std::optional<std::uint8_t> palette_colour(const IconImage& icon, int x, int y) {
+  const std::uint8_t* pixel = &icon.rgba[4 * (static_cast<std::size_t>(y) * icon.size + x)];
+  if (pixel[3] != 255) return std::nullopt;
+  for (std::size_t i = 0; i < kPalette.size(); ++i) {
+    if (kPalette[i].r == pixel[0] && kPalette[i].g == pixel[1] && kPalette[i].b == pixel[2]) {
+      return static_cast<std::uint8_t>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+TEST(Icon, SmallSizesAreDrawnOnTheirOwnPixelsWithThreeLights) {
+  // Averaged down from the picture, a 16-pixel icon is all half-covered greys and blends. Drawn
+  // for its size, each pixel is clear or one colour of the palette, the diamond is symmetric,
+  // and down its middle column come a red, a yellow and a green light on the black housing.
+  for (const int size : {16, 22, 24, kSmallestPictureIcon - 1}) {
+    const IconImage icon = render_icon(size);
+    std::vector<std::uint8_t> middle_column;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const int covered = alpha(icon, x, y);
+        ASSERT_TRUE(covered == 0 || palette_colour(icon, x, y))
+            << size << " px (" << x << ", " << y << ")";
+        EXPECT_EQ(covered, alpha(icon, size - 1 - x, y))
+            << size << " px (" << x << ", " << y << ")";
+        EXPECT_EQ(covered, alpha(icon, y, x)) << size << " px (" << x << ", " << y << ")";
+      }
+      const auto colour = palette_colour(icon, size / 2, y);
+      if (colour && (middle_column.empty() || middle_column.back() != *colour)) {
+        middle_column.push_back(*colour);
+      }
+    }
+    const std::uint8_t light_red = 12, light_green = 10;
+    EXPECT_EQ(middle_column,
+              (std::vector<std::uint8_t>{colour::black, colour::yellow, colour::black, light_red,
+                                         colour::black, colour::yellow, colour::black, light_green,
+                                         colour::black, colour::yellow, colour::black}))
+        << size << " px";
+  }
+  // From kSmallestPictureIcon up, the icon is the sign's picture.
+  EXPECT_EQ(render_icon(kSmallestPictureIcon).rgba,
+            render_sign_icon(kSmallestPictureIcon, kIconSign).rgba);
+}
+
+TEST(Icon, TheWindowsBuiltInIconIsTheOneDrawnNow) {
+  // The window shows the icon drawn at build time; a drawing changed since must rebuild it.
+  const IconImage icon = render_icon(kWindowIconSize);
+  EXPECT_TRUE(std::equal(icon.rgba.begin(), icon.rgba.end(), kWindowIconRgba.begin(),
+                         kWindowIconRgba.end()));
+}
+
 TEST(Icon, RefusesSizesAndSignsThatDoNotExist) {
   EXPECT_THROW(render_icon(0), std::invalid_argument);
   EXPECT_THROW(render_icon(kMaxIconSize + 1), std::invalid_argument);
-  EXPECT_THROW(render_icon(16, 0), std::invalid_argument);
-  EXPECT_THROW(render_icon(16, kSignCount + 1), std::invalid_argument);
+  EXPECT_THROW(render_sign_icon(0, kIconSign), std::invalid_argument);
+  EXPECT_THROW(render_sign_icon(64, 0), std::invalid_argument);
+  EXPECT_THROW(render_sign_icon(64, kSignCount + 1), std::invalid_argument);
   EXPECT_EQ(render_icon(1).rgba.size(), 4u);
 }
 

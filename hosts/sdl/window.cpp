@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "export/icon.h"
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/video.h"
 #include "hosts/sdl/window_system_size.h"
+#include "icon/window_icon.h"
 #include "platform/screen.h"
 
 namespace kerbwise {
@@ -22,7 +22,6 @@ constexpr int kUnitHeight = 240;
 // 800×600 leaves room for a panel and a title bar on a 1366×768 screen.
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
-constexpr int kWindowIconSize = 64;
 // The 16 colours need more than 256 colours' worth of pixel: an 8-bit screen maps them to
 // whatever its colour map holds.
 constexpr int kFewestBitsPerPixel = 15;
@@ -58,11 +57,13 @@ SDL_Window* open_window(const WindowOptions& options) {
   return window;
 }
 
-// The same icon as the menu entry's, for window managers that show the window's own.
+// The same icon as the menu entry's, for window managers that show the window's own. It was
+// drawn when the program was built (icon/window_icon_header.cpp); SDL copies it.
 void set_icon(SDL_Window* window) {
-  IconImage icon = render_icon(kWindowIconSize);
-  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-          icon.rgba.data(), icon.size, icon.size, 32, 4 * icon.size, SDL_PIXELFORMAT_RGBA32)) {
+  std::array<std::uint8_t, kWindowIconRgba.size()> rgba = kWindowIconRgba;
+  if (SDL_Surface* surface =
+          SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), kWindowIconSize, kWindowIconSize, 32,
+                                             4 * kWindowIconSize, SDL_PIXELFORMAT_RGBA32)) {
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
   }

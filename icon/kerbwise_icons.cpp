@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "export/icon.h"
-#include "export/icon_png.h"
+#include "icon/icon.h"
+#include "icon/icon_png.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "export/icon.h"
+#include "icon/icon.h"
 
 namespace kerbwise {
 

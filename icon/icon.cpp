@@ -1,6 +1,7 @@
-#include "export/icon.h"
+#include "icon/icon.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -118,14 +119,72 @@ std::uint8_t rounded_ratio(std::int64_t numerator, std::int64_t denominator) {
   return static_cast<std::uint8_t>((2 * numerator + denominator) / (2 * denominator));
 }
 
-}  // namespace
-
-IconImage render_icon(int size, int sign_index) {
+void check_size(int size) {
   if (size < kMinIconSize || size > kMaxIconSize) {
     throw std::invalid_argument("icon size " + std::to_string(size) + " is not from " +
                                 std::to_string(kMinIconSize) + " to " +
                                 std::to_string(kMaxIconSize));
   }
+}
+
+// The traffic light drawn for a small icon, on the icon's own grid so that every edge falls
+// on a pixel's edge: a diamond filling the square, its outermost pixel on each row black, and
+// the black housing with three lit squares of a side `light` and a pixel apart. Positions are
+// in half pixels from the centre, so that even and odd sizes centre alike.
+IconImage small_mark(int size) {
+  // The bright reds and greens of the palette: the sign's own darker ones vanish into the
+  // housing at this size.
+  constexpr std::uint8_t kLights[] = {12, colour::yellow, 10};
+  constexpr int kGap = 1;
+  const auto housing_fits = [size](int light) {
+    const int half_width = light + 2 * kGap - 1;
+    const int half_height = 3 * light + 4 * kGap - 1;
+    // The housing's corner stays inside the edge and a pixel of yellow.
+    return half_width + half_height <= size - 4;
+  };
+  // The largest lights of the size's parity (so that they centre) that fit, but no more than a
+  // sixth of the side, where the housing would crowd out the yellow.
+  int light = size / 6;
+  if ((light - size) % 2 != 0) --light;
+  while (light > 0 && !housing_fits(light)) light -= 2;
+
+  IconImage icon{size, std::vector<std::uint8_t>(4 * static_cast<std::size_t>(size) * size, 0)};
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const int across = std::abs(2 * x + 1 - size);
+      const int down = 2 * y + 1 - size;
+      if (across + std::abs(down) > size) continue;
+      std::uint8_t colour = across + std::abs(down) > size - 2 ? kEdgeColour : colour::yellow;
+      if (light > 0 && across <= light + 2 * kGap - 1 &&
+          std::abs(down) <= 3 * light + 4 * kGap - 1) {
+        colour = colour::black;
+        for (int k = 0; k < 3; ++k) {
+          const int off = std::abs(down - (k - 1) * 2 * (light + kGap));
+          // From four pixels up a light loses its corners, and reads round at the icon's size.
+          const bool corner = light >= 4 && across == light - 1 && off == light - 1;
+          if (across <= light - 1 && off <= light - 1 && !corner) colour = kLights[k];
+        }
+      }
+      const Rgb& rgb = kPalette[colour];
+      std::uint8_t* pixel = &icon.rgba[4 * (static_cast<std::size_t>(y) * size + x)];
+      pixel[0] = rgb.r;
+      pixel[1] = rgb.g;
+      pixel[2] = rgb.b;
+      pixel[3] = 0xFF;
+    }
+  }
+  return icon;
+}
+
+}  // namespace
+
+IconImage render_icon(int size) {
+  check_size(size);
+  return size < kSmallestPictureIcon ? small_mark(size) : render_sign_icon(size, kIconSign);
+}
+
+IconImage render_sign_icon(int size, int sign_index) {
+  check_size(size);
   if (sign_index < 1 || sign_index > kSignCount) {
     throw std::invalid_argument("there is no sign " + std::to_string(sign_index));
   }

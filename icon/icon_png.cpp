@@ -1,4 +1,4 @@
-#include "export/icon_png.h"
+#include "icon/icon_png.h"
 
 #include <cstdint>
 #include <system_error>
