@@ -79,15 +79,23 @@
       draw();
     }
 
-    function present(rgba, width, height) {
+    // `rgba` is the whole frame; only rows firstRow to firstRow + rowCount changed since the
+    // last one. One image of the frame's size is kept and only those rows are copied into it
+    // and put: a new image a frame would make garbage for the collector at every frame.
+    let image = null;
+    function present(rgba, width, height, firstRow = 0, rowCount = height) {
       const resized = !shown || shown.width !== width || shown.height !== height;
-      const image = new ImageData(new Uint8ClampedArray(rgba.buffer), width, height);
       if (resized) {
+        image = new ImageData(width, height);
         source.width = width;
         source.height = height;
         shown = { width: width, height: height };
+        firstRow = 0;
+        rowCount = height;
       }
-      sourceContext.putImageData(image, 0, 0);
+      const from = firstRow * width * 4;
+      image.data.set(rgba.subarray(from, from + rowCount * width * 4), from);
+      sourceContext.putImageData(image, 0, 0, 0, firstRow, width, rowCount);
       if (resized) place(); else draw();
     }
 

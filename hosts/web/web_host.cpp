@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,8 +15,11 @@
 // the one import listed for Asyncify.
 
 // clang-format off
-EM_JS(void, kerbwise_web_present, (const std::uint8_t* rgba, int width, int height), {
-  Module.page.present(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
+// The whole frame as a view of the module's memory (no copy), and the rows that changed.
+EM_JS(void, kerbwise_web_present, (const std::uint8_t* rgba, int width, int height,
+                                   int first_row, int row_count), {
+  Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                      first_row, row_count);
 });
 
 EM_ASYNC_JS(void, kerbwise_web_wait, (double timeout_ms), {
@@ -57,17 +61,36 @@ EM_JS(void, kerbwise_web_hint_end, (), {
 
 namespace kerbwise {
 
+// Only the rows that changed since the last frame are converted and put on the canvas, as the
+// window scales only those: most frames change a line of text, and a whole page a frame would
+// cost the page far more than it shows.
 void WebHost::present(const Image& image) {
-  rgba_.resize(image.pixels.size() * 4);
-  std::size_t at = 0;
-  for (const std::uint8_t colour : image.pixels) {
-    const Rgb rgb = kPalette[colour & 0x0F];
-    rgba_[at++] = rgb.r;
-    rgba_[at++] = rgb.g;
-    rgba_[at++] = rgb.b;
-    rgba_[at++] = 0xFF;
+  const auto width = static_cast<std::size_t>(image.width);
+  const bool same_size = image.width == shown_width_ && image.height == shown_height_;
+  const auto row_same = [&](int row) {
+    const std::size_t at = static_cast<std::size_t>(row) * width;
+    return std::equal(image.pixels.begin() + at, image.pixels.begin() + at + width,
+                      shown_.begin() + at);
+  };
+  int first = 0;
+  int end = image.height;
+  if (same_size) {
+    while (first < end && row_same(first)) ++first;
+    while (end > first && row_same(end - 1)) --end;
+    if (first == end) return;
   }
-  kerbwise_web_present(rgba_.data(), image.width, image.height);
+  shown_width_ = image.width;
+  shown_height_ = image.height;
+  shown_.assign(image.pixels.begin(), image.pixels.end());
+  rgba_.resize(image.pixels.size() * 4);
+  for (std::size_t at = first * width; at < end * width; ++at) {
+    const Rgb rgb = kPalette[image.pixels[at] & 0x0F];
+    rgba_[4 * at] = rgb.r;
+    rgba_[4 * at + 1] = rgb.g;
+    rgba_[4 * at + 2] = rgb.b;
+    rgba_[4 * at + 3] = 0xFF;
+  }
+  kerbwise_web_present(rgba_.data(), image.width, image.height, first, end - first);
 }
 
 std::optional<InputEvent> WebHost::wait_for_input(std::optional<HostTime> deadline) {

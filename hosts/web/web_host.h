@@ -35,6 +35,10 @@ class WebHost final : public Host {
 
  private:
   std::deque<InputEvent> pending_;
+  // The last frame put on the page, as colour indices and as the page's RGBA.
+  int shown_width_ = 0;
+  int shown_height_ = 0;
+  std::vector<std::uint8_t> shown_;
   std::vector<std::uint8_t> rgba_;
 };
 
