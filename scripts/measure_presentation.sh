@@ -6,9 +6,10 @@
 # neighbour. Both run in turn on a private Xvfb server and are watched from outside by
 # tools/window_watch.cpp: contents read back through X shared memory as fast as the server
 # answers, keys sent through XTest, CPU from /proc/PID/task/*/schedstat in nanoseconds. Then a
-# 3840x2160 window (a 4K screen), and the web page timed from inside it (measure_page.mjs). OPTIONs
-# go to kerbwise (--gpu, say). A measurement, not a test: the figures vary with the machine and
-# its load.
+# 3840x2160 window (a 4K screen), and the web page timed from inside it (measure_page.mjs): its
+# first picture against a floor page, also on a slow phone (CPU 4 times slower, "Slow 3G"), its
+# keys, and its main thread over a review against idle. OPTIONs go to kerbwise (--gpu, say). A
+# measurement, not a test: the figures vary with the machine and its load.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,6 +58,7 @@ launch() {
   watched=$(awk '$1 == "pid" {print $2}' "$work/launch")
   window=$(awk '$1 == "window" {print $2}' "$work/launch")
   awk '$1 == "visible" {print $2}' "$work/launch" >>"$prefix.visible"
+  awk '$1 == "cpu_ns" {print $2 / 1e6}' "$work/launch" >>"$prefix.startcpu"
 }
 # The first change after a key that shows something other than black.
 key_to_screen() { awk '$1 == "change" && $2 > 0 && $3 > 0 {print $2; exit}' "$1"; }
@@ -126,12 +128,17 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 row() { printf '%-40s %-24s %-24s %s\n' "$@"; }
 grep '^sign' "$work/kerbwise.slides" >"$work/signs"
 grep '^pause' "$work/kerbwise.slides" >"$work/pauses"
-awk '{print $4 / $5}' "$work/page" >"$work/page.ratio"
+# page: navigation to banner, to its frame, first key, later key, review and idle main thread.
+grep '^page ' "$work/page" >"$work/page.main"
+awk '{print $4 / $5}' "$work/page.main" >"$work/page.ratio"
+awk '{print $6 / $7}' "$work/page.main" >"$work/page.review"
+for page in floor slow-page slow-floor; do grep "^$page " "$work/page" >"$work/page.$page"; done
 
 echo "min median max over $runs runs, $priority, load average $load_before to $(cut -d' ' -f1 /proc/loadavg)"
 row "" kerbwise floor "ratio of medians"
 for figure in rss:"resident memory at the menu, MB" threads:"threads at the menu" \
-  visible:"exec to first visible picture, ms" keys:"key to screen, ms" \
+  visible:"exec to first visible picture, ms" startcpu:"CPU to first visible picture, ms" \
+  keys:"key to screen, ms" \
   review:"CPU over a whole review, per mille" 4k:"the same in a 3840x2160 window"; do
   file=${figure%%:*}
   row "${figure#*:}" "$(spread "$work/kerbwise.$file")" "$(spread "$work/floor.$file")" \
@@ -139,8 +146,18 @@ for figure in rss:"resident memory at the menu, MB" threads:"threads at the menu
 done
 row "a 2-second sign on screen, ms" "$(spread "$work/signs" 2)" "($(wc -l <"$work/signs") signs)"
 row "a 1-second pause on screen, ms" "$(spread "$work/pauses" 2)"
-row "page: navigation to banner, ms" "$(spread "$work/page" 2)" "(shown: $(spread "$work/page" 3))"
-row "page: first key, main thread ms" "$(spread "$work/page" 4)"
-row "page: a later key, main thread ms" "$(spread "$work/page" 5)"
+echo
+row "" page "floor page" "ratio of medians"
+row "page: navigation to banner, ms" "$(spread "$work/page.main" 2)" \
+  "$(spread "$work/page.floor" 2)" "$(ratio "$(median "$work/page.main" 2)" "$(median "$work/page.floor" 2)")"
+row "  the same, to the frame showing it" "$(spread "$work/page.main" 3)" "$(spread "$work/page.floor" 3)"
+row "slow phone: navigation to banner, ms" "$(spread "$work/page.slow-page" 2)" \
+  "$(spread "$work/page.slow-floor" 2)" \
+  "$(ratio "$(median "$work/page.slow-page" 2)" "$(median "$work/page.slow-floor" 2)")"
+row "page: first key, main thread ms" "$(spread "$work/page.main" 4)"
+row "page: a later key, main thread ms" "$(spread "$work/page.main" 5)"
 row "page: first key / later key" "$(spread "$work/page.ratio")"
+row "page: main thread over a review, ms" "$(spread "$work/page.main" 6)"
+row "page: main thread idle as long, ms" "$(spread "$work/page.main" 7)"
+row "page: review / idle, per run" "$(spread "$work/page.review")"
 log "files in $work"

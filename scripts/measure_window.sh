@@ -31,7 +31,8 @@ trap cleanup EXIT
 start_xvfb 1280x1024x24
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-wakeups() { awk '/^(non)?voluntary_ctxt_switches/ {n += $2} END {print n}' "/proc/$1/status"; }
+# Over all the program's threads: /proc/PID/status counts the main thread's alone.
+wakeups() { cat "/proc/$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches/ {n += $2} END {print n}'; }
 
 "$kerbwise" --scale 2 >/dev/null 2>&1 &
 program_pid=$!

@@ -8,8 +8,20 @@
 //              trainer answers a key within that task).
 // The keys are T at the menu (the instructions and the name prompt) and then five letters of
 // a name, each redrawing the line; the first key is set against the median of the letters.
-//   node measure_page.mjs SITE_DIR RUNS
-// Prints one line a run: "page BANNER_MS BANNER_FRAME_MS FIRST_KEY_MS LATER_KEY_MS".
+// Chromium's own count of the main thread's task time (DevTools' Performance.getMetrics,
+// TaskDuration) gives:
+//   review     the main thread's time over a whole review (R at the menu, REVIEW_MS), and over
+//              as long a span idle at the menu just before it.
+// The floor page (tools/floor_page/: a page that loads one script, which puts one picture on a
+// canvas) is timed the same way to its picture, from a server of its own, unthrottled and on
+// a slow phone: the CPU 4 times slower and DevTools' "Slow 3G" network (2000 ms round trip,
+// 400 kbit/s each way). Each run times the page and the floor in turn, so both see the same
+// load.
+//   node measure_page.mjs SITE_DIR RUNS          REVIEW_MS=46500 by default
+// Prints per run:
+//   "page BANNER_MS BANNER_FRAME_MS FIRST_KEY_MS LATER_KEY_MS REVIEW_MAIN_MS IDLE_MAIN_MS"
+//   "floor BANNER_MS BANNER_FRAME_MS", "slow-page BANNER_MS BANNER_FRAME_MS",
+//   "slow-floor BANNER_MS BANNER_FRAME_MS".
 
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
@@ -25,6 +37,8 @@ if (!siteArgument) {
 }
 const siteDir = path.resolve(siteArgument);
 const runs = Number(runsArgument || 5);
+const reviewMs = Number(process.env.REVIEW_MS || 46500);
+const floorDir = path.join(path.dirname(new URL(import.meta.url).pathname), 'floor_page');
 
 const chromiumPath = ['chromium', 'chromium-browser']
   .flatMap((name) => (process.env.PATH || '').split(path.delimiter).map((dir) => path.join(dir, name)))
@@ -34,18 +48,26 @@ if (!chromiumPath) {
   process.exit(1);
 }
 
-const server = http.createServer((request, response) => {
-  const full = siteFile(siteDir, new URL(request.url, 'http://x').pathname);
-  if (!full) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  response.writeHead(200, { 'Content-Type': contentType(full) });
-  response.end(fs.readFileSync(full));
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = 'http://127.0.0.1:' + server.address().port + '/';
+function serve(root) {
+  return http.createServer((request, response) => {
+    const full = siteFile(root, new URL(request.url, 'http://x').pathname);
+    if (!full) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': contentType(full) });
+    response.end(fs.readFileSync(full));
+  });
+}
+async function listen(server) {
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return 'http://127.0.0.1:' + server.address().port + '/';
+}
+const server = serve(siteDir);
+const floorServer = serve(floorDir);
+const origin = await listen(server);
+const floorOrigin = await listen(floorServer);
 
 // Runs in the page before its own scripts, so its keydown listener is the first of all.
 function instrument() {
@@ -71,37 +93,82 @@ function instrument() {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// DevTools' "Slow 3G" and a CPU 4 times slower: a slow phone on a poor connection.
+const slowPhone = {
+  network: { offline: false, latency: 2000, downloadThroughput: 400 * 1000 / 8,
+    uploadThroughput: 400 * 1000 / 8 },
+  cpuRate: 4,
+};
+
+// Opens `url` in a fresh profile, emulating `slow` if given, and waits for the first picture;
+// then runs `then(page, cdp)` and returns [banner, bannerFrame, ...what `then` returns].
+async function visit(url, slow, then) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kerbwise-measure-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath, headless: true, viewport: { width: 1024, height: 768 },
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    if (slow) {
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', slow.network);
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate: slow.cpuRate });
+    }
+    await page.addInitScript(instrument);
+    await page.goto(url, { timeout: 180000 });
+    await page.waitForFunction(() => window.__measured.bannerFrame !== null, null,
+      { timeout: 180000 });
+    const measured = await page.evaluate(() => window.__measured);
+    const more = then ? await then(page, cdp) : [];
+    return [measured.banner, measured.bannerFrame, ...more];
+  } finally {
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+// The main thread's task time so far, in milliseconds.
+async function mainThreadMs(cdp) {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  return 1000 * metrics.find((metric) => metric.name === 'TaskDuration').value;
+}
+
+// At the menu: idle for a review's length, then a whole review, then the keys.
+async function reviewAndKeys(page, cdp) {
+  await cdp.send('Performance.enable');
+  await pause(1500);  // the banner's second, then the menu
+  const idleStart = await mainThreadMs(cdp);
+  await pause(reviewMs);
+  const reviewStart = await mainThreadMs(cdp);
+  await page.keyboard.press('r');
+  await pause(reviewMs);
+  const reviewEnd = await mainThreadMs(cdp);
+  await pause(1500);  // back at the banner, then the menu
+  const keys = ['t', 'a', 'b', 'c', 'd', 'e'];
+  for (const [index, key] of keys.entries()) {
+    await page.keyboard.press(key);
+    await page.waitForFunction((count) => window.__measured.keys.length >= count, index + 1,
+      { timeout: 10000 });
+    await pause(300);
+  }
+  const [first, ...later] = await page.evaluate(() => window.__measured.keys);
+  return [first, median(later), reviewEnd - reviewStart, reviewStart - idleStart];
+}
+
+const print = (name, values) => console.log([name, ...values.map((value) => value.toFixed(2))]
+  .join(' '));
+
 try {
   for (let run = 0; run < runs; ++run) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kerbwise-measure-'));
-    const context = await chromium.launchPersistentContext(profile, {
-      executablePath: chromiumPath, headless: true, viewport: { width: 1024, height: 768 },
-      args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync'],
-    });
-    try {
-      const page = context.pages()[0] || await context.newPage();
-      await page.addInitScript(instrument);
-      await page.goto(origin);
-      await page.waitForFunction(() => window.__measured.bannerFrame !== null, null,
-        { timeout: 30000 });
-      await pause(1500);  // the banner's second, then the menu
-      const keys = ['t', 'a', 'b', 'c', 'd', 'e'];
-      for (const [index, key] of keys.entries()) {
-        await page.keyboard.press(key);
-        await page.waitForFunction((count) => window.__measured.keys.length >= count, index + 1,
-          { timeout: 10000 });
-        await pause(300);
-      }
-      const measured = await page.evaluate(() => window.__measured);
-      const [first, ...later] = measured.keys;
-      console.log(['page', measured.banner, measured.bannerFrame, first, median(later)]
-        .map((value) => (typeof value === 'number' ? value.toFixed(2) : value)).join(' '));
-    } finally {
-      await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
-    }
+    print('page', await visit(origin, null, reviewAndKeys));
+    print('floor', await visit(floorOrigin, null, null));
+    print('slow-page', await visit(origin, slowPhone, null));
+    print('slow-floor', await visit(floorOrigin, slowPhone, null));
   }
 } finally {
   server.close();
+  floorServer.close();
 }

@@ -2,8 +2,9 @@
 // read back through X shared memory as fast as the X server answers, and keys are sent through
 // XTest. CPU time is read from /proc in nanoseconds.
 //   window_watch launch NAME PROGRAM [ARGUMENT...]
-//       starts PROGRAM and prints "pid P", "window W" once a window titled NAME is shown, and
-//       "visible MS": the milliseconds from exec to the first picture that is not all black.
+//       starts PROGRAM and prints "pid P", "window W" once a window titled NAME is shown,
+//       "visible MS": the milliseconds from exec to the first picture that is not all black, and
+//       "cpu_ns N": what PID's threads ran until then.
 //   window_watch watch WINDOW MILLISECONDS PID [KEY] [--no-capture]
 //       sends KEY (an X keysym name), then prints "change MS NOT_BLACK" for every change of the
 //       window's contents for MILLISECONDS (MS after the key, NOT_BLACK the pixels that are not
@@ -169,7 +170,8 @@ int launch(Display* display, const char* name, char** command) {
     Capture capture(display, window);
     while (capture.take()) {
       if (capture.not_black() > 0) {
-        std::printf("window %lu\nvisible %.2f\n", window, ms_since(start));
+        const double visible_ms = ms_since(start);
+        std::printf("window %lu\nvisible %.2f\ncpu_ns %lld\n", window, visible_ms, cpu_ns(pid));
         return 0;
       }
       if (Clock::now() > give_up) return 1;

@@ -52,14 +52,18 @@
         left, top, shownWidth, shownHeight };
     }
 
-    function draw() {
+    // The image's rows `firstRow` to `firstRow + rowCount` (all of them by default), enlarged
+    // by the canvas's whole factors.
+    function draw(firstRow = 0, rowCount = shown ? shown.height : 0) {
       if (!shown) {
         context.fillStyle = '#000';
         context.fillRect(0, 0, canvas.width, canvas.height);
         return;
       }
+      const factor = canvas.height / shown.height;
       context.imageSmoothingEnabled = false;
-      context.drawImage(source, 0, 0, canvas.width, canvas.height);
+      context.drawImage(source, 0, firstRow, shown.width, rowCount, 0, firstRow * factor,
+        canvas.width, rowCount * factor);
     }
 
     // Puts the canvas into `box` (CSS pixels), or where it was when no box is given.
@@ -96,7 +100,7 @@
       const from = firstRow * width * 4;
       image.data.set(rgba.subarray(from, from + rowCount * width * 4), from);
       sourceContext.putImageData(image, 0, 0, 0, firstRow, width, rowCount);
-      if (resized) place(); else draw();
+      if (resized) place(); else draw(firstRow, rowCount);
     }
 
     // The text row (1 to 25) of the 320×200 page under a point of the page, if any.
