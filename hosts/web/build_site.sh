@@ -37,7 +37,8 @@ for file in "$source_dir"/web/*; do
   case "${file##*/}" in sw.js | README.txt) ;; *) cp -r "$file" "$site.new/" ;; esac
 done
 cp "$build/web-wasm/hosts/web/kerbwise.js" "$site.new/"
-"$icons" "$site.new/icons" 48 192 512
+# 16 and 32 for the browser's tab (the 16 is drawn for its size), the rest for the manifest.
+"$icons" "$site.new/icons" 16 32 48 192 512
 release=$(sed -n 's/^project(kerbwise VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 if [ -z "$release" ]; then
   echo "build_site: no project(kerbwise VERSION ...) in CMakeLists.txt" >&2
