@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Measures the window host on a private Xvfb server:
 #   - the CPU time kerbwise uses while it waits 10 s at the menu, and how often it wakes up;
-#   - the error of the 1- and 2-second pauses, timed around the pause service itself.
+#   - the error of the 1- and 2-second pauses, timed around the pause service itself;
+#   - with valgrind installed, the instructions kerbwise and its floor (tools/floor_window.cpp)
+#     run from exec until they wait at the menu, counted by callgrind: the same on every run,
+#     however loaded the machine.
 #   scripts/measure_window.sh [BUILD_DIR]      (default build/measure, a Release build)
 set -euo pipefail
 
@@ -12,11 +15,12 @@ build=${1:-$root/build/measure}
 idle_seconds=10
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kerbwise kerbwise_measure_pauses window_probe \
+cmake --build "$build" -j "$(nproc)" --target kerbwise kerbwise_measure_pauses window_probe floor_window \
   >"$build/measure-build.log" 2>&1 || { cat "$build/measure-build.log" >&2; exit 1; }
 kerbwise=$build/kerbwise
 probe=$build/tests/window_probe
 pauses=$build/hosts/sdl/kerbwise_measure_pauses
+floor=$build/tools/floor_window
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -61,3 +65,21 @@ echo "Idle at the menu for $idle_seconds s: $ticks CPU ticks of 1/$ticks_per_sec
   "$wakeup_count context switches over all threads"
 echo
 "$pauses" 5
+
+# instructions PROGRAM...: what PROGRAM runs under callgrind in its first 15 s (the banner's second
+# is 10 s or so under valgrind; then it waits at the menu and runs nothing).
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$@" >/dev/null 2>&1 &
+  program_pid=$!
+  sleep 15
+  kill -TERM "$program_pid"
+  wait "$program_pid" || true
+  program_pid=
+  awk '$1 == "summary:" {print $2}' "$work/callgrind.out"
+}
+if command -v valgrind >/dev/null; then
+  echo
+  echo "Instructions from exec to waiting at the menu (callgrind):" \
+    "kerbwise $(instructions "$kerbwise" --scale 2)," \
+    "its floor $(instructions "$floor" rtabcde)"
+fi
