@@ -38,7 +38,14 @@
       while (element.firstChild) element.removeChild(element.firstChild);
     }
 
+    // What the buttons show of a hint. In a review every second is a wait of its own with the
+    // same keys: those waits keep the buttons that stand, rather than build them again.
+    const drawnOf = (shown) => JSON.stringify([shown.kind, shown.choices.map((choice) =>
+      [choice.code, choice.extended, choice.label, choice.row, choice.effect])]);
+    let drawn = null;
+
     function render() {
+      drawn = drawnOf(hint);
       clear(keys);
       for (const element of [...bottom.querySelectorAll('.apart')]) element.remove();
       cancelConfirm();
@@ -75,6 +82,10 @@
     function show(newHint) {
       hint = newHint;
       if (hint.kind !== 'line' && document.activeElement === typeField) typeField.blur();
+      if (!stale && drawnOf(hint) === drawn) {
+        cancelConfirm();
+        return;
+      }
       if (down.size > 0) stale = true; else render();
     }
     // The Type button focuses the field when its finger lifts, which browsers count as the
