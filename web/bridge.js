@@ -10,6 +10,7 @@
   // `page`: present(rgba, width, height), beep(), hint({kind, choices}), finished().
   function createBridge(page) {
     let running = false;
+    let held = false;  // while the page's help is open nothing reaches the trainer
     let wakeUp = null;
     let hint = { kind: 'none', choices: [] };
     let building = null;
@@ -44,7 +45,7 @@
 
     // Result: bit 0 keeps the key from the browser, bit 1 switches full screen.
     function key(event, modifiers) {
-      if (!running) return 0;
+      if (!running || held) return 0;
       const [name, code] = texts(event.key || '', event.code || '');
       const result = Module._kerbwise_web_key(name, code, modifiers);
       wake();
@@ -52,15 +53,28 @@
     }
 
     function text(typed) {
-      if (!running || !typed) return;
+      if (!running || held || !typed) return;
       Module._kerbwise_web_text(texts(typed.slice(0, 256))[0]);
       wake();
     }
 
     // A character code or, `extended`, a PC scan code.
     function choose(code, extended) {
-      if (!running) return;
+      if (!running || held) return;
       Module._kerbwise_web_screen_key(code, extended ? 1 : 0);
+      wake();
+    }
+
+    // An on-screen key: sends what the keyboard would for its choice.
+    function press(choice) {
+      choose(choice.code, choice.extended);
+    }
+
+    // The page's help holds the trainer: its clock stands still and its waits sleep on.
+    function hold(on) {
+      held = on;
+      if (!running) return;
+      Module._kerbwise_web_hold(on ? 1 : 0);
       wake();
     }
 
@@ -88,13 +102,14 @@
     return {
       start: () => {
         running = true;
+        if (held) Module._kerbwise_web_hold(1);
       },
       stop: () => {
         running = false;
       },
       running: () => running,
       hint: () => hint,
-      key, text, choose, wake,
+      key, text, choose, press, hold, wake,
     };
   }
 
