@@ -153,7 +153,7 @@
       keys.style.height = controls.lettersHeight + 'px';
       keys.style.marginBottom = (visible ? controls.apart : 0) + 'px';
       panel.classList.toggle('without-keys', !visible);
-      render();
+      if (presses.size > 0) stale = true; else render();
     }
 
     function cancelConfirm() {
@@ -216,10 +216,12 @@
       if (!press) return;
       presses.delete(event.pointerId);
       press.element.classList.remove('down');
-      const r = press.element.getBoundingClientRect();
-      const inside = event.clientX >= r.left && event.clientX < r.right &&
-        event.clientY >= r.top && event.clientY < r.bottom;
-      if (event.type === 'pointerup' && inside && press.live) act(press.element);
+      // The key under the lift: the one pressed, or the same key drawn again meanwhile.
+      const under = document.elementFromPoint(event.clientX, event.clientY);
+      const key = under && under.closest('button.key');
+      const same = key && (key === press.element ||
+        (key.dataset.key === press.element.dataset.key && key.wait === press.element.wait));
+      if (event.type === 'pointerup' && same && press.live) act(key);
       if (presses.size > 0 || !stale) return;
       stale = false;
       render();

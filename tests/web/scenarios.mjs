@@ -639,12 +639,12 @@ async function showKeys(browser) {
 const helpShown = () => !document.getElementById('help').hidden;
 
 // The screen's box once the page has laid itself out for a room `width` wide (or as narrow as
-// the engine allows).
+// WebKit allows: 447 px here).
 function screenBox(browser, width) {
-  return waitUntil(browser, `the screen laid out for ${width} px`, (least) => {
+  return waitUntil(browser, `the screen laid out for ${width} px`, (wanted) => {
     const r = document.getElementById('screen').getBoundingClientRect();
-    return innerWidth <= Math.max(least, 460) && r.right <= innerWidth
-      ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;
+    const room = innerWidth === wanted || (wanted < 447 && innerWidth >= 447 && innerWidth <= 460);
+    return room && r.right <= innerWidth ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;
   }, [width], Boolean);
 }
 
@@ -687,7 +687,8 @@ async function touchAnswers(t) {
     // Lifted below the screen, off the list: no answer (the next page shows it).
     await browser.pointer([[x, rowY(start)], [x, rowY(start) + 2], [x, s.top + s.height + 20]]);
     await browser.pointer([[x, rowY(start)], [x, (rowY(start) + rowY(target)) / 2], [x, rowY(target)]]);
-    await backHome(browser, home);
+    await browser.viewport(home.width, home.height);
+    await screenBox(browser, home.width);
   };
 
   const act = async (_browser, action) => {
@@ -743,7 +744,9 @@ async function touchAnswers(t) {
         await waitUntil(browser, 'help opens', helpShown, [], Boolean);
         await browser.press(wrong.toLowerCase());
         await browser.press('Enter');
-        if (close === 'tap') await browser.pointer([[3, 3]]); else await browser.press('?');
+        if (close === 'tap' && touch) await browser.tapAt(3, 3);
+        else if (close === 'tap') await browser.pointer([[3, 3]]);
+        else await browser.press('?');
         await waitUntil(browser, `help closes with ${close === 'tap' ? 'a tap beside it' : 'the ? key'}`,
           helpShown, [], (shown) => !shown);
       }
