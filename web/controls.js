@@ -175,7 +175,7 @@
         return;
       }
       const choice = element.choice;
-      if (!choice || element.wait !== wait) return;
+      if (!choice) return;
       if (asksTwice(choice) && (!confirming || confirming.element !== element)) {
         cancelConfirm();
         element.textContent = choice.label + '?';
@@ -232,7 +232,7 @@
       const element = event.target.closest('button.key');
       if (!element) return;
       // From a screen reader or the keyboard: no pointer went down.
-      if (event.detail === 0) act(element);
+      if (event.detail === 0 && element.wait === wait) act(element);
     });
 
     // A press on the answer list marks the row under it and shows that row's text large, away

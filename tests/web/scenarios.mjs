@@ -743,7 +743,6 @@ async function touchAnswers(t) {
         await browser.tap('#help-button');
         await waitUntil(browser, 'help opens', helpShown, [], Boolean);
         await browser.press(wrong.toLowerCase());
-        await browser.press('Enter');
         if (close === 'tap' && touch) await browser.tapAt(3, 3);
         else if (close === 'tap') await browser.pointer([[3, 3]]);
         else await browser.press('?');
