@@ -259,17 +259,15 @@
       callout.textContent = keyName(choice).replace(', ', '  ');
       callout.hidden = false;
       // Above the screen where there is room, so that it hides none of the list; else above
-      // the finger, clear of the hand; beside it where the top of the room is too near.
+      // the finger, clear of its tip; under it, further off, on the list's first rows.
       const finger = event.pointerType === 'mouse' ? 16 : 56;
       const w = callout.offsetWidth;
       const h = callout.offsetHeight;
       const top = frame.getBoundingClientRect().top;
-      let x = Math.max(4, Math.min(innerWidth - w - 4, event.clientX - w / 2));
-      let y = top - 4 - h >= 2 ? top - 4 - h : event.clientY - finger - h;
-      if (y < 2) {
-        y = Math.max(4, event.clientY - h / 2);
-        x = event.clientX + finger + w + 4 <= innerWidth ? event.clientX + finger : Math.max(4, event.clientX - finger - w);
-      }
+      const x = Math.max(4, Math.min(innerWidth - w - 4, event.clientX - w / 2));
+      let y = top - 4 - h;
+      if (y < 2) y = Math.max(2, event.clientY - finger - h);
+      if (y + h > event.clientY - 12) y = event.clientY + finger;
       callout.style.left = x + 'px';
       callout.style.top = y + 'px';
     }
@@ -321,11 +319,11 @@
           bridge.text(event.data || (event.dataTransfer && event.dataTransfer.getData('text/plain')));
           break;
         case 'deleteContentBackward':
-          bridge.choose(8, false);
+          bridge.key({ key: 'Backspace' });
           break;
         case 'insertLineBreak':
         case 'insertParagraph':
-          bridge.choose(13, false);
+          bridge.key({ key: 'Enter' });
           break;
         default:
           break;

@@ -4,14 +4,16 @@
 'use strict';
 
 (function (kerbwise) {
-  const NAME_WIDTH = 80;  // the narrowest answer key that shows a sign's name readably
+  const NAME_WIDTH = 105;  // the narrowest answer key that shows a sign's name readably
   const STATUS = 20;      // one line of progress
   const STATUS_WIDTH = 150;  // beside the screen: room for the progress on two lines
 
   // `keys`: whether the on-screen keys show; `tools`: how many of the page's own buttons there
-  // are; `letters`: the most answer keys a wait shows. Room is kept for the answer keys
-  // whatever the wait, so the screen never jumps.
-  function planLayout(width, height, keys, tools, letters) {
+  // are; `mostChoices`: the most keys any wait of the trainer offers, as it says. Room is kept
+  // for them whatever the wait, so the screen never jumps: one of them (a key that ends or
+  // throws away work) stands apart.
+  function planLayout(width, height, keys, tools, mostChoices) {
+    const letters = Math.max(0, (mostChoices || 0) - 1);
     const small = Math.min(width, height) < 600;
     const margin = Math.min(width, height) < 480 ? 2 : 12;
     const key = small ? 44 : 48;  // a touch target never smaller than 44 × 44
@@ -47,9 +49,10 @@
     if (width <= height) {
       const inner = width - 2 * margin;
       const roomFor = (candidate) => screenFor(inner, height - 3 * margin - candidate.height);
-      const across = Math.min(letters, Math.max(1, Math.floor((inner + gap) / (key + gap))));
+      const across = Math.min(Math.max(letters, 1), Math.max(1, Math.floor((inner + gap) / (key + gap))));
       controls = panel(across, false);
-      // Names where the keys hold them readably and the screen keeps nearly all its size.
+      // Names where the keys hold them readably and the screen keeps most of its size: with
+      // the names on the keys the list on the screen is read less.
       if (keys) {
         const plain = roomFor(controls).width;
         let best = null;
@@ -57,7 +60,7 @@
           const candidate = panel(named, true, across);
           if ((inner - (named - 1) * gap) / named < NAME_WIDTH) break;
           const size = roomFor(candidate).width;
-          if (size >= plain * 0.95 && (!best || size > best.size)) best = { candidate, size };
+          if (size >= plain * 0.7 && (!best || size > best.size)) best = { candidate, size };
         }
         if (best) controls = best.candidate;
       }
@@ -76,7 +79,7 @@
       // alone holds the screen.
       const least = keys ? 2 : 1;
       let columns = least;
-      while (columns < letters && panel(columns).height > height - 2 * margin) columns += 1;
+      while (columns < Math.max(letters, 1) && panel(columns).height > height - 2 * margin) columns += 1;
       const best = screenFor(width - 3 * margin - panel(columns).width, height - 2 * margin).width;
       // Not so wide that a screen centred in the whole width would no longer clear them.
       const clear = (count) => (width + best) / 2 + pad + margin <= width - margin - panel(count).width;

@@ -53,10 +53,19 @@
       console.error(text);
     },
   };
+  // Room is kept for the most keys any wait of the trainer offers, once it has said how many.
+  let mostChoices = 0;
   bridge = kerbwise.createBridge({
     present: screen.present,
     beep: sound.beep,
-    hint: (hint) => controls.show(hint),
+    hint: (hint) => {
+      if (hint.mostChoices !== mostChoices) {
+        mostChoices = hint.mostChoices;
+        layout();
+      }
+      controls.show(hint);
+    },
+    toggleFullscreen: () => fullscreen.toggle(),
     finished: () => notices.showEnded(screenBox),
   });
   Module.page.errors = errors;
@@ -64,10 +73,6 @@
     panel, keys: byId('keys'), bottom: byId('bottom'), canvas, typeField: byId('type-field'), screen,
     status, frame, mark: byId('row-mark'), callout: byId('callout'),
   }, bridge);
-
-  // The most answer keys a wait shows: room is kept for them at every wait.
-  // FIXME: take it from the trainer's hint once the hint carries it.
-  const LETTERS = 22;
 
   // --- The room -----------------------------------------------------------------------------
   // Laid out again only when something changes: the room, the pixel ratio, the keys shown.
@@ -80,7 +85,7 @@
     const width = app.clientWidth - left - (parseFloat(style.paddingRight) || 0);
     const height = app.clientHeight - top - (parseFloat(style.paddingBottom) || 0);
     const tools = panel.querySelectorAll('.tool:not([hidden])').length;
-    const plan = kerbwise.planLayout(width, height, keysShown, tools, LETTERS);
+    const plan = kerbwise.planLayout(width, height, keysShown, tools, mostChoices);
     screenBox = { x: left + plan.screen.x, y: top + plan.screen.y,
       width: plan.screen.width, height: plan.screen.height };
     plan.controls.x += left;
@@ -134,12 +139,6 @@
   window.addEventListener('pageshow', layout);
 
   // --- Keys ---------------------------------------------------------------------------------
-  function modifiers(event) {
-    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-      (event.metaKey ? 8 : 0) |
-      (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
-  }
-
   window.addEventListener('keydown', (event) => {
     if (event.isComposing) return;
     // Open help keeps every key from the trainer; Esc and ? close it.
@@ -151,9 +150,13 @@
       return;
     }
     controls.keyed(event.key);
-    const result = bridge.key(event, modifiers(event));
-    if (result & 1) event.preventDefault();
-    if ((result & 2) && !event.repeat) fullscreen.toggle();
+    const { prevent } = bridge.key({
+      key: event.key, code: event.code, shift: event.shiftKey, ctrl: event.ctrlKey,
+      alt: event.altKey, meta: event.metaKey,
+      altGraph: !!(event.getModifierState && event.getModifierState('AltGraph')),
+      repeat: event.repeat,
+    });
+    if (prevent) event.preventDefault();
   });
 
   // --- The trainer --------------------------------------------------------------------------
