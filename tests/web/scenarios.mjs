@@ -447,10 +447,10 @@ function layoutFaults(layout, room, wait) {
     faults.push(`${what} lies outside the room`);
   }
   if (layout.scrolls) faults.push('the page scrolls');
-  for (const { label, box, clipped, name } of layout.controls) {
+  for (const { label, box, clipped, name, tool } of layout.controls) {
     if (clipped) faults.push(`"${label}" does not fit its key`);
     // An answer key is called by its letter and its sign's name, whether it shows the name or not.
-    if (wait === 'answers' && layout.rowTexts && label.length === 1 &&
+    if (wait === 'answers' && layout.rowTexts && !tool && label.length === 1 &&
         !(name.startsWith(label + ', ') && name.length > label.length + 3)) {
       faults.push(`the answer key "${label}" is called "${name}", without its sign's name`);
     }
