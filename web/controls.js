@@ -91,6 +91,9 @@
         grid.className = 'names';
         grid.style.gridTemplateColumns = `repeat(${placed.columns}, 1fr)`;
         grid.style.gridTemplateRows = `repeat(${Math.ceil(normal.length / placed.columns)}, var(--key))`;
+        // The longest single word of a name ("CONSTRUCTION") on one line where the key allows.
+        const size = Math.max(10, Math.min(14, Math.floor(placed.width / placed.columns / 11)));
+        grid.style.setProperty('--name-size', size + 'px');
         for (const choice of normal) grid.appendChild(nameButton(choice));
         keys.appendChild(grid);
       } else if (hint.kind === 'answers' && placed) {
