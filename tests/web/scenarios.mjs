@@ -673,6 +673,7 @@ async function touchAnswers(t) {
 
   const answer = async (letter) => {
     question += 1;
+    if (right === 20 && t.engine === 'chromium' && letter !== 'N') return lastAnswerWithStaleKey(letter);
     if (question > 1) {
       await showKeys(browser);
       await browser.tap(`#keys .names button[data-key="${letter}"]`);
@@ -689,6 +690,31 @@ async function touchAnswers(t) {
     await browser.pointer([[x, rowY(start)], [x, (rowY(start) + rowY(target)) / 2], [x, rowY(target)]]);
     await browser.viewport(home.width, home.height);
     await screenBox(browser, home.width);
+  };
+
+  // The last answer with a second finger resting on another key, so that the keys stay: N,
+  // touched during the verdict, belongs to a wait that is over and sends nothing (else Try
+  // Again would take it and quit).
+  let staleChecked = false;
+  const lastAnswerWithStaleKey = async (letter) => {
+    const cdp = await browser.context.newCDPSession(browser.page);
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    const key = async (label, id) => ({ ...(await centreOf(browser, `#keys .names button[data-key="${label}"]`)), id });
+    const a = await key(letter, 1);
+    const b = await key(letter === 'A' ? 'B' : 'A', 2);
+    const c = await key('N', 3);
+    const at = ({ x, y, id }) => ({ x, y, id });
+    await touch('touchStart', [at(a)]);
+    await touch('touchStart', [at(a), at(b)]);
+    await touch('touchEnd', [at(a)]);  // the points that lift
+    await waitUntil(browser, 'the last answer\'s verdict, the keys kept under the resting finger',
+      () => document.getElementById('frame').dataset.verdict === 'right' &&
+        document.querySelector('#keys .names') !== null, [], Boolean);
+    await touch('touchStart', [at(b), at(c)]);
+    await touch('touchEnd', [at(c)]);
+    await touch('touchMove', [{ x: 2, y: 2, id: 2 }]);
+    await touch('touchEnd', []);
+    staleChecked = true;
   };
 
   const act = async (_browser, action) => {
@@ -753,6 +779,7 @@ async function touchAnswers(t) {
     }
   }, { perform: act });
   if (!heldSign || !heldAnswers) throw new Failure('help was never tried at a sign and at the list');
+  if (t.engine === 'chromium' && !staleChecked) t.log('touch answers: the last sign was N: no stale key tried');
   t.log('touch answers: a whole test by the name keys and a slid row press; help held a sign');
 }
 
