@@ -427,9 +427,7 @@ function readLayout() {
     .filter((b) => b.getClientRects().length > 0 && getComputedStyle(b).visibility !== 'hidden')
     .map((b) => ({ label: b.dataset.key || b.textContent.trim(), tool: b.classList.contains('tool'), box: box(b),
       name: b.getAttribute('aria-label') || b.textContent.trim(), clipped: b.scrollWidth > b.clientWidth + 1 }));
-  // Whether the trainer tells the page its rows' texts (the names the keys carry).
-  const rowTexts = Boolean(window.Module && Module.page && typeof Module.page.text === 'function');
-  return { room: [innerWidth, innerHeight], screen: box(screen), controls, rowTexts, scrolls:
+  return { room: [innerWidth, innerHeight], screen: box(screen), controls, scrolls:
     document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth };
 }
 
@@ -450,7 +448,7 @@ function layoutFaults(layout, room, wait) {
   for (const { label, box, clipped, name, tool } of layout.controls) {
     if (clipped) faults.push(`"${label}" does not fit its key`);
     // An answer key is called by its letter and its sign's name, whether it shows the name or not.
-    if (wait === 'answers' && layout.rowTexts && !tool && label.length === 1 &&
+    if (wait === 'answers' && !tool && label.length === 1 &&
         !(name.startsWith(label + ', ') && name.length > label.length + 3)) {
       faults.push(`the answer key "${label}" is called "${name}", without its sign's name`);
     }
@@ -665,11 +663,7 @@ async function touchAnswers(t) {
   let heldSign = false;
   let heldAnswers = false;
 
-  // Names and progress come with the trainer's rows' texts and its progress in the hint.
-  const hinted = await browser.evaluate(() => typeof Module.page.text === 'function');
-  if (!hinted) t.log('touch answers: the trainer sends no rows\' texts or progress: not checked');
-  const progress = (what, ok) => hinted &&
-    waitUntil(browser, what, textOf, ['#status'], (text) => Boolean(text && ok(text)));
+  const progress = (what, ok) => waitUntil(browser, what, textOf, ['#status'], (text) => Boolean(text && ok(text)));
 
   const answer = async (letter) => {
     question += 1;
