@@ -270,7 +270,8 @@ async function f2Keys(t) {
 }
 
 // The keys the trainer acts on at its current wait are kept from the browser, every other one is
-// left to it: at the title all but its choices, at the name prompt all but the editing keys.
+// left to it: at the title all but its choices, at the name prompt all but the editing keys. The
+// page is told the text and hint of each screen on the way to the first answer list.
 async function keysKept(t) {
   const browser = await t.open({ viewport: { width: 1024, height: 768 } });
   const { expected } = await load(t, browser, 'test', 'keys');
@@ -314,6 +315,26 @@ async function keysKept(t) {
   // The name prompt takes every key that edits the line, and leaves the others to the browser.
   await pressed('the name prompt', { a: true, Space: true, Backspace: true, Tab: true, ArrowLeft: true, Home: true,
     End: true, Delete: true, Escape: true, F1: false, F12: false, PageDown: false });
+  // Esc cleared the line: Enter takes the empty name. The sign is told with the test's progress,
+  // the list with every letter's key, row and sign name, and Esc apart.
+  await browser.press('Enter');
+  const sign = await waitUntil(browser, 'keys: the first sign\'s hint', () => Module.page.lastHint, [],
+    (hint) => hint.scene === 'sign');
+  const { right, tries, goal } = sign.progress || {};
+  if (`${right} ${tries} ${goal}` !== '0 0 21' ||
+      sign.progressText !== '0 of 21 right \u00b7 0 tries' || sign.kind !== 'none' || sign.choices.length !== 0) {
+    throw new Failure(`the first sign was told as ${JSON.stringify(sign)}`);
+  }
+  const list = await waitUntil(browser, 'keys: the answer list\'s text and hint', () => ({
+    rows: Module.page.textRows, hint: Module.page.lastHint }), [],
+  (page) => page.hint.scene === 'answers');
+  const [first, esc] = [list.hint.choices[0], list.hint.choices[list.hint.choices.length - 1]];
+  if (list.hint.kind !== 'answers' || list.hint.choices.length !== list.hint.mostChoices ||
+      `${first.key} ${first.label} ${first.row} ${first.effect} ${first.text}` !== 'A A 1 none SCHOOL ZONE' ||
+      `${esc.key} ${esc.label} ${esc.effect}` !== 'Escape Esc throws-work-away' ||
+      list.rows[0] !== '          A) SCHOOL ZONE') {
+    throw new Failure(`the answer list was told as ${JSON.stringify(list)}`);
+  }
   const lock = await browser.evaluate(() => Boolean(navigator.keyboard && navigator.keyboard.lock));
   t.log(`keys: the browser kept the keys it should; Keyboard Lock ${lock ? 'is there' : 'is missing'}`);
 }
