@@ -95,6 +95,7 @@
       },
       hintEnd: () => {
         hint = building;
+        window.Module.page.lastHint = hint;
         page.hint(hint);
       },
       toggleFullscreen: () => {
@@ -105,6 +106,7 @@
         page.finished();
       },
       textRows: [],  // the screen's text rows, as last shown
+      lastHint: hint,  // the hint of the current wait
       waits: 0,  // how often the trainer has slept: once per pause or key wait, never per poll
     };
 
