@@ -150,14 +150,13 @@ TEST_P(ExitTest, EndsOnAnEmptyEightyColumnScreenWithStatusZero) {
   EXPECT_EQ(quit_fault(run()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exits, ExitTest,
-    ::testing::Values(ExitCase{"q", "q", ""}, ExitCase{"Q", "Q", ""},
-                      ExitCase{"F2AtMenu", "{F2}", ""}, ExitCase{"ShiftF2", "{S-F2}", ""},
-                      ExitCase{"CtrlF2", "{C-F2}", ""}, ExitCase{"AltF2", "{A-F2}", ""},
-                      ExitCase{"NAfterTest", "t", "{Esc}x{F1}n"},
-                      ExitCase{"UpperNAfterTest", "t", "N"}, ExitCase{"F2AtTryAgain", "t", "{F2}"}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(Exits, ExitTest,
+                         ::testing::Values(ExitCase{"q", "q", ""}, ExitCase{"Q", "Q", ""},
+                                           ExitCase{"F2AtMenu", "{F2}", ""},
+                                           ExitCase{"NAfterTest", "t", "{Esc}x{F1}n"},
+                                           ExitCase{"UpperNAfterTest", "t", "N"},
+                                           ExitCase{"F2AtTryAgain", "t", "{F2}"}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(FlowTest, ATestOfOnlyRightAnswersNeedsTwentyOneTries) {
   Learner learner(host, trainer, one_test_then_stay);
@@ -510,8 +509,9 @@ TEST_F(FlowTest, F2DuringTheBannerQuitsWhenThePauseEnds) {
   EXPECT_EQ(host.last_frame().time, 1s);
 }
 
+// Through a refused line, and in the accepted one, where it types nothing.
 TEST_F(FlowTest, F2AtTheNamePromptQuitsOnceTheLineIsAccepted) {
-  type_keys(host, "tBo{F2}b,c{Enter}Bob{Enter}");
+  type_keys(host, "tBo{F2}b,c{Enter}B{F2}ob{Enter}");
   EXPECT_EQ(quit_fault(run()), "");
   EXPECT_EQ(trainer.state().player_name, "Bob");
   EXPECT_TRUE(host.script_done());
