@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
 #include "platform/pc_keys.h"
+#include "tests/support/pc_presses.h"
 
 namespace kerbwise {
 namespace {
@@ -26,18 +27,12 @@ KeyMeaning pc(PcKey key, ShiftState state = ShiftState::plain) {
   return {KeyMeaning::Kind::key, pc_key_text(key, state)};
 }
 KeyMeaning pc_sends(const PcKeyPress& press) {
-  const PcKeyMeaning meaning = pc_key_meaning(press);
-  EXPECT_EQ(meaning.kind, PcKeyMeaning::Kind::key) << "the PC sends no key for this row";
-  return {KeyMeaning::Kind::key, meaning.key};
+  return {KeyMeaning::Kind::key, testing::pc_sends(press)};
 }
-constexpr HeldShifts kAltHeld{.alt = true};
-constexpr HeldShifts kCtrlHeld{.ctrl = true};
-PcKeyPress pc_letter(int index, HeldShifts held) {
-  return {.letter = index, .character = static_cast<char>('a' + index), .held = held};
-}
-PcKeyPress pc_top_row(int position, char character, HeldShifts held) {
-  return {.top_row = position, .character = character, .held = held};
-}
+using testing::kAltHeld;
+using testing::kCtrlHeld;
+using testing::pc_letter;
+using testing::pc_top_row;
 const KeyMeaning kText{};  // the press types a character, which comes as text
 const KeyMeaning kFullscreen{KeyMeaning::Kind::toggle_fullscreen, {}};
 constexpr ShiftState kShifted = ShiftState::shift;

@@ -12,6 +12,7 @@
 #include "platform/key_text.h"
 #include "platform/pc_keys.h"
 #include "tests/support/learner.h"
+#include "tests/support/pc_presses.h"
 #include "tests/support/trainer_run.h"
 
 namespace kerbwise {
@@ -34,18 +35,12 @@ BrowserKeyMeaning pc(PcKey key, ShiftState state = ShiftState::plain,
   return {BrowserKeyMeaning::Kind::key, pc_key_text(key, state), browser_default};
 }
 BrowserKeyMeaning pc_sends(const PcKeyPress& press, BrowserDefault browser_default) {
-  const PcKeyMeaning meaning = pc_key_meaning(press);
-  EXPECT_EQ(meaning.kind, PcKeyMeaning::Kind::key) << "the PC sends no key for this row";
-  return {BrowserKeyMeaning::Kind::key, meaning.key, browser_default};
+  return {BrowserKeyMeaning::Kind::key, testing::pc_sends(press), browser_default};
 }
-PcKeyPress pc_letter(int index, HeldShifts held) {
-  return {.letter = index, .character = static_cast<char>('a' + index), .held = held};
-}
-PcKeyPress pc_top_row(int position, char character, HeldShifts held) {
-  return {.top_row = position, .character = character, .held = held};
-}
-constexpr HeldShifts kAltHeld{.alt = true};
-constexpr HeldShifts kCtrlHeld{.ctrl = true};
+using testing::kAltHeld;
+using testing::kCtrlHeld;
+using testing::pc_letter;
+using testing::pc_top_row;
 constexpr ShiftState kPlain = ShiftState::plain;
 constexpr ShiftState kShifted = ShiftState::shift;
 constexpr ShiftState kCtrlState = ShiftState::ctrl;
