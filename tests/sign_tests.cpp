@@ -284,11 +284,15 @@ bool is_diamond(const Shape& shape) {
   return pointed_at_both_ends(widths(shape, false)) && pointed_at_both_ends(widths(shape, true));
 }
 
-// What the learner sees of each sign: the colour of its edge, its colours, and the black shapes
-// on it, as a few words describe the sign.
+// The shapes that several signs share; every other sign has one of its own.
+enum class Outline { warning_diamond, plain_panel, white_panel, its_own };
+
+// What the learner sees of each sign, as a few words describe it: its shape, the colour of most
+// of it and of its edge, its colours, and the black shapes on it. One row per sign.
 struct SeenCase {
   int sign;
   const char* brief;
+  Outline outline;
   int main_colour;
   int edge;
   std::set<int> colours;
@@ -297,6 +301,45 @@ struct SeenCase {
 void PrintTo(const SeenCase& c, std::ostream* out) {
   *out << "sign " << c.sign << ", " << c.brief;
 }
+
+using namespace colour;
+constexpr auto kDiamond = Outline::warning_diamond;
+constexpr auto kPanel = Outline::plain_panel;
+constexpr auto kWhitePanel = Outline::white_panel;
+constexpr auto kOwn = Outline::its_own;
+// clang-format off
+const std::vector<SeenCase> kSeen = {
+    {1, "yellow pentagon", kOwn, yellow, yellow, {yellow}, 0},
+    {2, "yellow disc crossed by a black X", kOwn, yellow, yellow, {black, yellow}, 1},
+    {3, "yellow pennant", kOwn, yellow, yellow, {yellow}, 0},
+    {4, "red triangle, white inside", kOwn, red, red, {red, white}, 0},
+    {5, "red octagon", kOwn, red, red, {red}, 0},
+    {6, "warning diamond in brown", kDiamond, brown, brown, {brown}, 0},
+    // The arrow's two pieces show on both sides of the slash.
+    {7, "black right-turn arrow, ring", kWhitePanel, white, white, {black, red, white}, 2},
+    // The slash is painted over the arrow and cuts it in two.
+    {8, "black U-turn arrow, ring", kWhitePanel, white, white, {black, red, white}, 2},
+    {9, "walking figure and crossing bars", kDiamond, yellow, yellow, {black, yellow}, 3},
+    {10, "truck on a slope", kDiamond, yellow, yellow, {black, yellow}, 1},
+    {11, "merging arrow", kDiamond, yellow, yellow, {black, yellow}, 1},
+    // The brown stays inside the red: it reaches no edge.
+    {12, "red triangle around a brown triangle", kOwn, red, red, {red, brown}, 0},
+    {13, "black cross", kDiamond, yellow, yellow, {black, yellow}, 1},
+    // The white bar lies within the disc: the disc stays one black piece.
+    {14, "red square, black disc, white bar", kOwn, red, red, {black, red, white}, 1},
+    // The housing holds the lights.
+    {15, "signal with red, yellow and green lights", kDiamond, yellow, yellow, {black, green, red, yellow}, 1},
+    // The arrow is one solid shape.
+    {16, "black arrow curving right", kDiamond, yellow, yellow, {black, yellow}, 1},
+    {17, "plain panel, brown", kPanel, brown, brown, {brown}, 0},
+    {18, "black side-road bars", kDiamond, yellow, yellow, {black, yellow}, 1},
+    {19, "plain panel, blue", kPanel, blue, blue, {blue}, 0},
+    {20, "plain panel, green", kPanel, green, green, {green}, 0},
+    {21, "plain panel, white", kPanel, white, white, {white}, 0},
+    // A solid arrow inside the outline: the black inside is one piece around it.
+    {22, "brown outline of the panel, brown arrow", kPanel, black, brown, {black, brown}, 1},
+};
+// clang-format on
 
 class SignLooks : public ::testing::TestWithParam<SeenCase> {};
 
@@ -309,73 +352,40 @@ TEST_P(SignLooks, AsItsFewWordsDescribeIt) {
   EXPECT_EQ(sign.main_colour, c.main_colour);
 }
 
-using namespace colour;
-INSTANTIATE_TEST_SUITE_P(
-    Signs, SignLooks,
-    ::testing::Values(
-        SeenCase{1, "yellow pentagon", yellow, yellow, {yellow}, 0},
-        SeenCase{2, "yellow disc crossed by a black X", yellow, yellow, {black, yellow}, 1},
-        SeenCase{3, "yellow pennant", yellow, yellow, {yellow}, 0},
-        SeenCase{4, "red triangle, white inside", red, red, {red, white}, 0},
-        SeenCase{5, "red octagon", red, red, {red}, 0},
-        SeenCase{6, "warning diamond in brown", brown, brown, {brown}, 0},
-        // The arrow's two pieces show on both sides of the slash.
-        SeenCase{
-            7, "white panel, black right-turn arrow, ring", white, white, {black, red, white}, 2},
-        // The slash is painted over the arrow and cuts it in two.
-        SeenCase{8, "white panel, black U-turn arrow, ring", white, white, {black, red, white}, 2},
-        SeenCase{9, "walking figure and crossing bars", yellow, yellow, {black, yellow}, 3},
-        SeenCase{10, "truck on a slope", yellow, yellow, {black, yellow}, 1},
-        SeenCase{11, "merging arrow", yellow, yellow, {black, yellow}, 1},
-        // The brown stays inside the red: it reaches no edge.
-        SeenCase{12, "red triangle around a brown triangle", red, red, {red, brown}, 0},
-        SeenCase{13, "black cross", yellow, yellow, {black, yellow}, 1},
-        // The white bar lies within the disc: the disc stays one black piece.
-        SeenCase{14, "red square, black disc, white bar", red, red, {black, red, white}, 1},
-        // The housing holds the lights.
-        SeenCase{15,
-                 "signal with red, yellow and green lights",
-                 yellow,
-                 yellow,
-                 {black, green, red, yellow},
-                 1},
-        // The arrow is one solid shape.
-        SeenCase{16, "black arrow curving right", yellow, yellow, {black, yellow}, 1},
-        SeenCase{17, "plain panel, brown", brown, brown, {brown}, 0},
-        SeenCase{18, "black side-road bars", yellow, yellow, {black, yellow}, 1},
-        SeenCase{19, "plain panel, blue", blue, blue, {blue}, 0},
-        SeenCase{20, "plain panel, green", green, green, {green}, 0},
-        SeenCase{21, "plain panel, white", white, white, {white}, 0},
-        // A solid arrow inside the outline: the black inside is one piece around it.
-        SeenCase{22, "brown outline of the panel, brown arrow", black, brown, {black, brown}, 1}),
-    [](const auto& param_info) { return "sign" + std::to_string(param_info.param.sign); });
+INSTANTIATE_TEST_SUITE_P(Signs, SignLooks, ::testing::ValuesIn(kSeen), [](const auto& param_info) {
+  return "sign" + std::to_string(param_info.param.sign);
+});
 
-// Signs of one kind share one shape, and every other sign has a shape of its own.
-TEST(SignShapes, WarningsAreOneDiamondPanelsOneRectangleAndTheRestTheirOwn) {
-  std::vector<Shape> shapes(kSignCount + 1);
-  for (int sign = 1; sign <= kSignCount; ++sign) shapes[sign] = seen(drawn(sign)).shape;
-  const std::vector<std::vector<int>> kinds = {
-      {6, 9, 10, 11, 13, 15, 16, 18},  // the warning diamond
-      {17, 19, 20, 21, 22},            // the plain panel
-      {7, 8},                          // the white panel
-      {1},
-      {2},
-      {3},
-      {4},
-      {5},
-      {12},
-      {14}};
-  for (const auto& kind : kinds) {
-    for (const int sign : kind) EXPECT_EQ(shapes[sign], shapes[kind[0]]) << "sign " << sign;
-    for (const auto& other : kinds) {
-      if (&other == &kind) continue;
-      EXPECT_NE(shapes[kind[0]], shapes[other[0]]) << "signs " << kind[0] << " and " << other[0];
+// A new sign comes with the words for what it shows.
+TEST(SignLooksTable, DescribesEverySignInOrder) {
+  ASSERT_EQ(kSeen.size(), static_cast<std::size_t>(kSignCount));
+  for (int sign = 1; sign <= kSignCount; ++sign) EXPECT_EQ(kSeen[sign - 1].sign, sign);
+}
+
+// The warnings share one shape, a diamond; the plain panels one, a rectangle wider than tall;
+// the white panels one, a rectangle; every other sign has a shape of its own.
+TEST(SignShapes, SharedWhereTheSignsAreOfOneKindAndTheirOwnElsewhere) {
+  std::vector<Shape> shapes;
+  for (const SeenCase& c : kSeen) shapes.push_back(seen(drawn(c.sign)).shape);
+  for (std::size_t a = 0; a < kSeen.size(); ++a) {
+    for (std::size_t b = a + 1; b < kSeen.size(); ++b) {
+      const bool one_kind = kSeen[a].outline == kSeen[b].outline && kSeen[a].outline != kOwn;
+      EXPECT_EQ(shapes[a] == shapes[b], one_kind)
+          << "signs " << kSeen[a].sign << " and " << kSeen[b].sign;
+    }
+    const Outline outline = kSeen[a].outline;
+    EXPECT_EQ(is_diamond(shapes[a]), outline == kDiamond) << "sign " << kSeen[a].sign;
+    if (outline == kPanel || outline == kWhitePanel) {
+      EXPECT_TRUE(is_rectangle(shapes[a])) << "sign " << kSeen[a].sign;
     }
   }
-  EXPECT_TRUE(is_diamond(shapes[6]));
-  for (const int sign : {17, 7, 14}) EXPECT_TRUE(is_rectangle(shapes[sign])) << "sign " << sign;
-  for (const int sign : {1, 2, 3, 4, 5, 12}) EXPECT_FALSE(is_rectangle(shapes[sign])) << sign;
-  for (const int sign : {1, 2, 3, 4, 5, 12, 14}) EXPECT_FALSE(is_diamond(shapes[sign])) << sign;
+  const auto is_wide = [](const Shape& shape) {
+    return widths(shape, true).size() > widths(shape, false).size();
+  };
+  for (std::size_t a = 0; a < kSeen.size(); ++a) {
+    if (kSeen[a].outline != kPanel) continue;
+    EXPECT_TRUE(is_wide(shapes[a])) << "sign " << kSeen[a].sign;
+  }
 }
 
 // The learner names a sign from its picture alone: any two differ in at least a block of 40 by
