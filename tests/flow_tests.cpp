@@ -603,8 +603,8 @@ TEST_F(FlowTest, ReviewShowsEverySignWithItsNameThenStartsAgain) {
   std::vector<std::string> names;
   for (const SignEntry& sign : kSignCatalogue) names.emplace_back(sign.name);
   EXPECT_EQ(captions, names);
-  // Back at the title after 22 slides of two seconds, with its one-second banner again.
-  EXPECT_EQ(host.now(), 1s + 44s + 1s);
+  // Back at the title after a slide of two seconds for each sign, with its one-second banner.
+  EXPECT_EQ(host.now(), 1s + 2s * kSignCount + 1s);
   EXPECT_EQ(first_rows(visible_rows(), 9), kTitleRows);
 }
 

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Signs, EverySign, ::testing::Range(1, kSignCount + 1),
                          });
 
 TEST(DrawSign, IndexesOutsideTheTableDrawNothingAndTakeNoStep) {
-  for (const int index : {0, 23, 255, -1, 256, INT_MIN, INT_MAX}) {
+  for (const int index : {0, kSignCount + 1, 255, -1, 256, INT_MIN, INT_MAX}) {
     Canvas canvas;
     draw_sign(canvas.screen, 12);
     canvas.screen.line(0, 199, 319, 0, 3);
@@ -148,7 +148,7 @@ TEST(DrawSign, IndexesOutsideTheTableDrawNothingAndTakeNoStep) {
 }
 
 TEST(SignPicture, IndexesOutsideTheCatalogueGiveABlackPage) {
-  for (const int index : {0, 23, -1, INT_MIN, INT_MAX}) {
+  for (const int index : {0, kSignCount + 1, -1, INT_MIN, INT_MAX}) {
     EXPECT_EQ(sign_picture(index), Page{}) << index;
   }
 }
