@@ -633,7 +633,7 @@ TEST_F(FlowTest, EachWaitIsPresentedOnceAndNoPictureIsOverwrittenUnseen) {
   // From the title at 1 s to the end of the review: the title, then each slide's sign and its
   // caption.
   const auto review_frames = std::count_if(frames.begin(), frames.end(), [](const Frame& frame) {
-    return frame.time >= 1s && frame.time < 45s;
+    return frame.time >= 1s && frame.time < 1s + 2s * kSignCount;
   });
   EXPECT_EQ(review_frames, 1 + 2 * kSignCount);
 }
