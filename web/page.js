@@ -193,6 +193,12 @@
     }
   }
 
+  // The trainer's script, fetched since index.html began (a script only for a browser with
+  // WebAssembly); a file that fails to load is index.html's to handle.
+  const trainer = document.createElement('script');
+  trainer.src = 'kerbwise.js';
+  document.body.appendChild(trainer);
+
   if (served) {
     kerbwise.deployed = new Promise((resolve) => {
       const settle = () => deployedBuild().then((deployed) => {

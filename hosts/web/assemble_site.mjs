@@ -2,7 +2,8 @@
 // kerbwise.js, kerbwise.wasm and the icons), so that a page can never combine two builds and its
 // first picture needs as few requests as possible:
 // - The scripts index.html names with `<script defer src>` are joined, in its order, into one
-//   script; a script of the folder that index.html does not name fails the build.
+//   script, kerbwise-page.js; a script of the folder that index.html does not name at all
+//   fails the build.
 // - Every file the page loads carries a hash of its bytes in its name (style.3f2a….css), and
 //   every reference to it in the site's text files says so. Only the pages themselves (*.html),
 //   the worker, the note and the build id keep their names.
@@ -67,7 +68,7 @@ export function assembleSite(plain, site) {
     if (!all.includes(file)) throw new BuildError(`index.html names ${file}, which the site lacks`);
   }
   for (const file of all) {
-    if (file.endsWith('.js') && file !== 'sw.js' && !joined.includes(file)) {
+    if (file.endsWith('.js') && file !== 'sw.js' && !joined.includes(file) && !index.includes(`"${file}"`)) {
       throw new BuildError(`${file} is not named by index.html (<script defer src="${file}">)`);
     }
   }
@@ -76,12 +77,14 @@ export function assembleSite(plain, site) {
   for (const file of all) {
     if (!joined.includes(file) && file !== 'sw.js') contents.set(file, fs.readFileSync(path.join(plain, file)));
   }
+  const page = 'kerbwise-page.js';
+  if (all.includes(page)) throw new BuildError(`${page} is the joined script's name`);
   // The joined script sits where index.html named the first of its parts.
   let first = true;
   index = index.replace(scriptTag, () => {
     if (!first) return '';
     first = false;
-    return '<script defer src="kerbwise.js"></script>\n';
+    return `<script defer src="${page}"></script>\n`;
   });
   contents.set('index.html', Buffer.from(index));
   // A strict part keeps its strictness to itself, in a function of its own, as a script of its
@@ -92,7 +95,7 @@ export function assembleSite(plain, site) {
     const strict = /^(\s*\/\/[^\n]*\n)*\s*'use strict';/.test(code);
     return `// --- ${file}\n` + (strict ? `(function () {\n${code}\n}());\n` : code + '\n;\n');
   });
-  contents.set('kerbwise.js', Buffer.from(parts.join('')));
+  contents.set(page, Buffer.from(parts.join('')));
   if (contents.has('kerbwise.wasm')) {
     contents.set('kerbwise-wasm.js', Buffer.from(
       '// The trainer\'s WebAssembly module for a page opened from disk, which may not fetch it.\n' +
@@ -103,7 +106,7 @@ export function assembleSite(plain, site) {
   const renamed = new Map();
   const isText = (file) => textTypes.has(path.extname(file));
   const order = [...contents.keys()].filter((file) => !keepsName(file))
-    .sort((a, b) => (isText(a) - isText(b)) || (a === 'kerbwise.js') - (b === 'kerbwise.js'));
+    .sort((a, b) => (isText(a) - isText(b)) || (a === page) - (b === page));
   for (const file of order) {
     if (isText(file)) contents.set(file, Buffer.from(rewrite(contents.get(file).toString('utf8'), renamed)));
     renamed.set(file, hashedName(file, contents.get(file)));
@@ -113,16 +116,16 @@ export function assembleSite(plain, site) {
   }
 
   // The page's own inline script is allowed by its hash, whatever it says.
-  let page = contents.get('index.html').toString('utf8');
-  const inline = [...page.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => `'sha256-${sha256(match[1], 'base64')}'`);
-  if (!page.includes('@SCRIPT_HASHES@')) throw new BuildError('index.html has no @SCRIPT_HASHES@ in its policy');
-  page = page.replace('@SCRIPT_HASHES@', inline.join(' '));
+  let html = contents.get('index.html').toString('utf8');
+  const inline = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => `'sha256-${sha256(match[1], 'base64')}'`);
+  if (!html.includes('@SCRIPT_HASHES@')) throw new BuildError('index.html has no @SCRIPT_HASHES@ in its policy');
+  html = html.replace('@SCRIPT_HASHES@', inline.join(' '));
   // The build: the page, which names every hashed file, every page that keeps its name, and
   // the worker's code.
-  const id = sha256([page, ...[...contents].filter(([file]) => keepsName(file) && file !== 'index.html')
+  const id = sha256([html, ...[...contents].filter(([file]) => keepsName(file) && file !== 'index.html')
     .map(([file, bytes]) => file + '\0' + sha256(bytes)), fs.readFileSync(worker, 'utf8')].join('\0')).slice(0, 16);
-  if (!page.includes('@BUILD@')) throw new BuildError('index.html has no @BUILD@');
-  contents.set('index.html', Buffer.from(page.replace('@BUILD@', id)));
+  if (!html.includes('@BUILD@')) throw new BuildError('index.html has no @BUILD@');
+  contents.set('index.html', Buffer.from(html.replace('@BUILD@', id)));
   contents.set('build.txt', Buffer.from(id + '\n'));
 
   fs.rmSync(site, { recursive: true, force: true });
