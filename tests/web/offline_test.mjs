@@ -12,7 +12,8 @@
 //     machine). No load ever runs a mix of builds, with the server there or gone; the second
 //     load after each deploy runs the deployed build; with a worker so does a load with the
 //     server gone after a restart of the browser; and after a restart with the server back,
-//     the deployed build runs.
+//     the deployed build runs. In Chromium the first load after the second deploy is held
+//     before its first script while the new build's worker installs from a second tab.
 // no_slash     the page at /school/kerbwise with no closing slash and no redirect: it works.
 // root_only    a server that answers the page only at / (404 for /index.html): the worker
 //              keeps an offline copy, and a deploy still arrives whole.
@@ -190,8 +191,8 @@ async function expectBuild(load, builds, expected, { mayFail = false } = {}) {
 // Waits until the worker of `build` is the active one of the page's folder.
 async function workerTakesOver(build, load) {
   await until(`${load}: the worker of build ${build.name} took over`, 30, async () => {
-    const url = await browser.evaluate(() => navigator.serviceWorker.ready.then((registration) =>
-      registration.active && registration.active.state === 'activated' ? registration.active.scriptURL : null));
+    const url = await browser.evaluate(() => navigator.serviceWorker.getRegistration().then((registration) =>
+      registration && registration.active && registration.active.state === 'activated' ? registration.active.scriptURL : null));
     return { done: Boolean(url) && url.endsWith('?build=' + build.id), url };
   });
 }
@@ -202,13 +203,38 @@ async function workerTakesOver(build, load) {
 async function workerInstalled(build, load) {
   await until(`${load}: the worker of build ${build.name} was installed`, 30, async () => {
     const urls = await browser.evaluate(() => navigator.serviceWorker.getRegistration().then((registration) =>
-      [registration.waiting, registration.active].filter(Boolean).filter((worker) =>
+      [registration && registration.waiting, registration && registration.active].filter(Boolean).filter((worker) =>
         ['installed', 'activating', 'activated'].includes(worker.state)).map((worker) => worker.scriptURL)));
     return { done: urls.some((url) => url.endsWith('?build=' + build.id)), urls };
   });
 }
 
 // --- The scenarios --------------------------------------------------------------------------
+
+// The first load after a deploy held by the debugger before its first script runs, until the
+// new build's worker, installed from a visit in a second tab, is there: the files the held load
+// fetches after that must still be of the build its index.html came from (Chromium only).
+async function heldLoad(url, build, what) {
+  const cdp = await browser.context.newCDPSession(browser.page);
+  await cdp.send('Debugger.enable');
+  const paused = new Promise((resolve) => cdp.once('Debugger.paused', resolve));
+  const { breakpointId } = await cdp.send('Debugger.setInstrumentationBreakpoint',
+    { instrumentation: 'beforeScriptExecution' });
+  await browser.page.goto(url, { waitUntil: 'commit' });
+  await paused;
+  await cdp.send('Debugger.removeBreakpoint', { breakpointId });
+  const tab = await browser.context.newPage();
+  await tab.goto(url, { waitUntil: 'commit' });
+  await tab.waitForFunction(() => self.kerbwise && self.kerbwise.deployed, null, { timeout: 30000 });
+  await tab.evaluate(() => self.kerbwise.deployed);
+  const main = browser.page;
+  browser.page = tab;
+  await workerInstalled(build, `${what}: a second tab during load 1`);
+  browser.page = main;
+  await tab.close();
+  await cdp.send('Debugger.resume');
+  await cdp.send('Debugger.disable');
+}
 
 // One learner through three deploys of `sequence` ([build, age] each) in one folder.
 async function deploys(builds, sequence, { worker, maxAge, label }) {
@@ -224,7 +250,11 @@ async function deploys(builds, sequence, { worker, maxAge, label }) {
     server ||= await serve(root, options);
     const url = server.origin + '/site/';
     const what = `${label}, deploy ${step + 1} (${build.name}, ${Math.round(age / day)} days old)`;
-    await browser.open(url);
+    if (previous && worker && engine === 'chromium' && step === 1) {
+      await heldLoad(url, build, what);
+    } else {
+      await browser.open(url);
+    }
     await expectBuild(`${what}: load 1`, builds, previous ? [previous.name, build.name] : [build.name]);
     await browser.open(url);
     await expectBuild(`${what}: load 2`, builds, [build.name]);
