@@ -136,14 +136,26 @@ async function startBrowser(profile, options = {}) {
   return browser;
 }
 
+const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// `promise`, or a Failure saying `what` once `seconds` have passed without it.
+function within(promise, seconds, what) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Failure(`${what} within ${seconds} s`)), seconds * 1000);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// A check that the browser does not answer (a page going away under it) counts as not yet.
 async function until(what, seconds, check) {
   const giveUp = Date.now() + seconds * 1000;
   let last;
   for (;;) {
-    last = await check().catch((error) => ({ error: error.message }));
+    last = await within(check(), 5, 'an answer').catch((error) => ({ error: error.message }));
     if (last && last.done) return last;
     if (Date.now() > giveUp) throw new Failure(`${what} within ${seconds} s; last seen: ${JSON.stringify(last)}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await delay(50);
   }
 }
 
@@ -168,11 +180,18 @@ function pageBuilds() {
 // has asked the server for its build; fails when any of its files is not from `expected` (the
 // builds allowed). Where `mayFail`, a load that runs nothing and says so (the server gone and
 // nothing kept) passes too; it returns null.
-async function expectBuild(load, builds, expected, { mayFail = false } = {}) {
-  const seen = await until(`${load}: the trainer ran`, 30, async () => {
-    const got = await browser.evaluate(pageBuilds);
-    return { ...got, done: (got.drawn && got.scripts.length >= builds[0].scripts) || (mayFail && got.failed) };
-  });
+async function expectBuild(load, builds, expected, { mayFail = false, mayStall = false } = {}) {
+  let seen;
+  try {
+    seen = await until(`${load}: the trainer ran`, 30, async () => {
+      const got = await browser.evaluate(pageBuilds);
+      return { ...got, done: (got.drawn && got.scripts.length >= builds[0].scripts) || (mayFail && got.failed) };
+    });
+  } catch (error) {
+    if (!mayStall || !(error instanceof Failure) || !error.message.includes('"error"')) throw error;
+    log(`${load}: STALLED, the page did not come within 30 s (${error.message})`);
+    return null;
+  }
   const names = new Set([...seen.html, seen.css, ...seen.scripts.map(([, name]) => name)].filter(Boolean));
   const summary = `index.html ${seen.html}, style.css ${seen.css || '-'}, ` +
     (seen.scripts.map(([file, name]) => `${file} ${name}`).join(', ') || 'no script');
@@ -183,7 +202,7 @@ async function expectBuild(load, builds, expected, { mayFail = false } = {}) {
     log(`${load}: ran nothing (${seen.failed}); ${summary}`);
     return null;
   }
-  await browser.evaluate(() => self.kerbwise.deployed);
+  await within(browser.evaluate(() => self.kerbwise.deployed), 30, `${load}: the page asked for its build`);
   log(`${load}: ${summary}`);
   return [...names][0];
 }
@@ -265,10 +284,13 @@ async function deploys(builds, sequence, { worker, maxAge, label }) {
   const before = sequence[sequence.length - 2][0];
   const { port } = server;
   const url = server.origin + '/site/';
-  await server.stop();
+  await within(server.stop(), 10, `${label}: the server stopped`);
   await browser.open(url).catch(() => {});  // an error page where nothing is kept
-  // Before a restart the worker of the build before may still be the active one.
-  await expectBuild(`${label}: the server gone`, builds, [before.name, last.name], { mayFail: !worker });
+  // Before a restart the worker of the build before may still be the active one. Now and then
+  // (1 run in 3 under a full machine) Chromium does not show this load at all while the new
+  // worker waits: that is no mix, and is logged; the load after the restart must run.
+  await expectBuild(`${label}: the server gone`, builds, [before.name, last.name],
+    { mayFail: !worker, mayStall: worker && engine === 'chromium' });
   await browser.close();
   await startBrowser(profile, { serviceWorkers: worker });
   await browser.open(url).catch(() => {});
