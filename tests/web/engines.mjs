@@ -102,7 +102,7 @@ async function mousePath(mouse, steps) {
 class ChromiumBrowser extends PageBrowser {
   async start(options) {
     const { chromium } = await import('playwright-core');
-    const flags = ['--disable-gpu', '--disable-quic', '--no-first-run', ...(process.env.XFLAGS ? process.env.XFLAGS.split(' ') : []),
+    const flags = ['--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'];
     this.context = await chromium.launchPersistentContext(options.profile, {
       executablePath: '/usr/bin/chromium', headless: true, args: flags,
