@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "command_line/window_start.h"
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/scaler.h"
 #include "platform/host.h"
@@ -31,7 +32,7 @@ struct WindowOptions {
 
 class PageWindow {
  public:
-  static constexpr int kMaxScale = 8;
+  static constexpr int kMaxScale = kMaxWindowScale;
 
   // Opens the window, not yet drawn; throws WindowUnavailable when it cannot be opened or its
   // screen cannot show the page. Needs SDL's video started (Video).

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# kerbwise's command line: the options that end at once, usage errors, and a missing display.
-# None of these opens a window; each run is bounded.
-#   command_line_test.sh KERBWISE WORK_DIR
+# kerbwise's command line: the options that end at once, usage errors, the export, and a missing
+# display, or in a build without the window what it says instead. None of these opens a window;
+# each run is bounded.
+#   command_line_test.sh KERBWISE WORK_DIR window|no-window
 set -uo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=xvfb_session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
 
 kerbwise=$(realpath "$1")
+built_in=${3:-window}
 begin_session "$2"
 
 # run NAME WANTED_STATUS ARGS...: runs kerbwise without any display, in $work; output in
@@ -28,6 +30,12 @@ grep -q -- '--export-signs DIR' "$work/help.out" || fail "help: no --export-sign
 grep -q -- '--gpu' "$work/help.out" || fail "help: no --gpu in the help"
 grep -q -- '--raw-pages' "$work/help.out" || fail "help: no --raw-pages in the help"
 [ -s "$work/help.err" ] && fail "help: wrote to stderr"
+if [ "$built_in" = no-window ]; then
+  grep -q 'The window is not built into this kerbwise' "$work/help.out" ||
+    fail "help: does not say that the window is not built in"
+else
+  grep -q 'not built in' "$work/help.out" && fail "help: says the window is not built in"
+fi
 
 run version 0 --version
 grep -qx 'kerbwise [0-9][0-9.]*' "$work/version.out" || fail "version: $(cat "$work/version.out")"
@@ -64,44 +72,55 @@ run scale-newline 2 --scale "2${newline}rm -rf"
 run export-newline 1 --export-signs "$work/missing${newline}parent/out"
 [ "$(lines "$work/export-newline.err")" -eq 1 ] || fail "export-newline: $(cat "$work/export-newline.err")"
 
-# Without a display the program says so in one line and exits with status 1.
-run no-display 1
-[ "$(lines "$work/no-display.err")" -eq 1 ] || fail "no-display: not one line: $(cat "$work/no-display.err")"
-grep -q 'DISPLAY' "$work/no-display.err" || fail "no-display: does not mention DISPLAY"
-run no-display-scaled 1 --scale 3 --fullscreen
+if [ "$built_in" = no-window ]; then
+  # Without the window the program says so in one line, whatever the options ask of it.
+  for options in "" "--scale 3 --fullscreen"; do
+    name=no-window-$(printf '%s' "$options" | tr -c 'a-z0-9' '_')
+    # shellcheck disable=SC2086  # the options are split into their words on purpose
+    run "$name" 1 $options
+    [ "$(lines "$work/$name.err")" -eq 1 ] && grep -q 'built without the window' "$work/$name.err" ||
+      fail "$name: not one line saying the window is not built in: $(cat "$work/$name.err")"
+  done
+else
+  # Without a display the program says so in one line and exits with status 1.
+  run no-display 1
+  [ "$(lines "$work/no-display.err")" -eq 1 ] || fail "no-display: not one line: $(cat "$work/no-display.err")"
+  grep -q 'DISPLAY' "$work/no-display.err" || fail "no-display: does not mention DISPLAY"
+  run no-display-scaled 1 --scale 3 --fullscreen
 
-DISPLAY=:59999 SDL_VIDEODRIVER=x11 timeout 30 "$kerbwise" >"$work/bad-display.out" \
-  2>"$work/bad-display.err" </dev/null
-status=$?
-[ "$status" -eq 1 ] || fail "bad-display: exit status $status, wanted 1"
-[ "$(lines "$work/bad-display.err")" -eq 1 ] || fail "bad-display: not one line: $(cat "$work/bad-display.err")"
+  DISPLAY=:59999 SDL_VIDEODRIVER=x11 timeout 30 "$kerbwise" >"$work/bad-display.out" \
+    2>"$work/bad-display.err" </dev/null
+  status=$?
+  [ "$status" -eq 1 ] || fail "bad-display: exit status $status, wanted 1"
+  [ "$(lines "$work/bad-display.err")" -eq 1 ] || fail "bad-display: not one line: $(cat "$work/bad-display.err")"
 
-# A driver SDL does not have is named as such, with the ones it has; a Wayland display alone
-# that cannot be reached names each driver tried and why the others were not.
-# no_window NAME ENV...: runs kerbwise with only the given display variables; one line on stderr.
-no_window() {
-  local name=$1
-  shift
-  (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR "$@" \
-    timeout 30 "$kerbwise" >"$work/$name.out" 2>"$work/$name.err" </dev/null)
-  local status=$?
-  [ "$status" -eq 1 ] || fail "$name: exit status $status, wanted 1"
-  [ "$(lines "$work/$name.err")" -eq 1 ] || fail "$name: not one line: $(cat "$work/$name.err")"
-}
-no_window unknown-driver SDL_VIDEODRIVER=nonsense
-no_window unknown-driver-with-display SDL_VIDEODRIVER=nonsense DISPLAY=:59999
-for name in unknown-driver unknown-driver-with-display; do
-  grep -q 'no video driver "nonsense".*: x11, wayland' "$work/$name.err" ||
-    fail "$name: does not say the driver is unknown and list the ones there are: $(cat "$work/$name.err")"
-done
-no_window wayland-only WAYLAND_DISPLAY=bogus
-grep -q 'tried x11 (DISPLAY is not set).*wayland .*XDG_RUNTIME_DIR is not set' "$work/wayland-only.err" ||
-  fail "wayland-only: does not name what was tried: $(cat "$work/wayland-only.err")"
-mkdir -p "$work/runtime"
-chmod 700 "$work/runtime"
-no_window wayland-unreachable WAYLAND_DISPLAY=bogus XDG_RUNTIME_DIR="$work/runtime"
-grep -q 'tried .*wayland (WAYLAND_DISPLAY=bogus cannot be reached)' "$work/wayland-unreachable.err" ||
-  fail "wayland-unreachable: does not name what was tried: $(cat "$work/wayland-unreachable.err")"
+  # A driver SDL does not have is named as such, with the ones it has; a Wayland display alone
+  # that cannot be reached names each driver tried and why the others were not.
+  # no_window NAME ENV...: runs kerbwise with only the given display variables; one line on stderr.
+  no_window() {
+    local name=$1
+    shift
+    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR "$@" \
+      timeout 30 "$kerbwise" >"$work/$name.out" 2>"$work/$name.err" </dev/null)
+    local status=$?
+    [ "$status" -eq 1 ] || fail "$name: exit status $status, wanted 1"
+    [ "$(lines "$work/$name.err")" -eq 1 ] || fail "$name: not one line: $(cat "$work/$name.err")"
+  }
+  no_window unknown-driver SDL_VIDEODRIVER=nonsense
+  no_window unknown-driver-with-display SDL_VIDEODRIVER=nonsense DISPLAY=:59999
+  for name in unknown-driver unknown-driver-with-display; do
+    grep -q 'no video driver "nonsense".*: x11, wayland' "$work/$name.err" ||
+      fail "$name: does not say the driver is unknown and list the ones there are: $(cat "$work/$name.err")"
+  done
+  no_window wayland-only WAYLAND_DISPLAY=bogus
+  grep -q 'tried x11 (DISPLAY is not set).*wayland .*XDG_RUNTIME_DIR is not set' "$work/wayland-only.err" ||
+    fail "wayland-only: does not name what was tried: $(cat "$work/wayland-only.err")"
+  mkdir -p "$work/runtime"
+  chmod 700 "$work/runtime"
+  no_window wayland-unreachable WAYLAND_DISPLAY=bogus XDG_RUNTIME_DIR="$work/runtime"
+  grep -q 'tried .*wayland (WAYLAND_DISPLAY=bogus cannot be reached)' "$work/wayland-unreachable.err" ||
+    fail "wayland-unreachable: does not name what was tried: $(cat "$work/wayland-unreachable.err")"
+fi
 
 # The export needs no display either.
 run export 0 --export-signs "$work/signs"

@@ -1,4 +1,5 @@
-// kerbwise: the road-sign trainer in a window, or the export of its sign pictures.
+// kerbwise: the road-sign trainer in a window, or the export of its sign pictures. The options
+// are read here, whatever the build has; the window is one of the things they start.
 
 #include <cerrno>
 #include <charconv>
@@ -10,11 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/trainer.h"
 #include "command_line/message_text.h"
-#include "command_line/stop_signals.h"
+#include "command_line/window_start.h"
 #include "export/sign_export.h"
-#include "hosts/sdl/sdl_host.h"
 
 namespace {
 
@@ -45,6 +44,11 @@ constexpr std::string_view kHelp =
     "Keys: T test, R review, Q quit at the menu; Esc stops a test or review; F2 quits from\n"
     "any screen, at the name prompt once a name is accepted, in a pause when it ends.\n";
 
+constexpr std::string_view kNoWindow =
+    "\n"
+    "The window is not built into this kerbwise (SDL 2 was missing when it was built): only\n"
+    "--export-signs, --help and --version work.\n";
+
 // What the user typed, fit for a one-line message.
 std::string shown(std::string_view typed) {
   return kerbwise::escaped_for_message(typed);
@@ -64,7 +68,7 @@ int print(std::string_view text, std::string_view what) {
 struct Options {
   bool help = false;
   bool version = false;
-  kerbwise::WindowOptions window;
+  kerbwise::WindowRequest window;
   std::optional<std::filesystem::path> export_dir;
   kerbwise::PictureSize picture_size = kerbwise::PictureSize::screen;
 };
@@ -107,16 +111,16 @@ std::optional<Options> parse(int argc, char** argv) {
     } else if (argument == "--version") {
       options.version = true;
     } else if (argument == "--fullscreen") {
-      options.window.mode = kerbwise::WindowMode::fullscreen;
+      options.window.fullscreen = true;
     } else if (argument == "--gpu") {
-      options.window.presentation = kerbwise::Presentation::gpu;
+      options.window.gpu = true;
     } else if (argument == "--scale") {
       int scale = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
       if (error != std::errc{} || end != value.data() + value.size() || scale < 1 ||
-          scale > kerbwise::SdlHost::kMaxScale) {
+          scale > kerbwise::kMaxWindowScale) {
         return fail("--scale needs a whole number from 1 to " +
-                    std::to_string(kerbwise::SdlHost::kMaxScale) + ", not \"" + shown(value) +
+                    std::to_string(kerbwise::kMaxWindowScale) + ", not \"" + shown(value) +
                     "\"");
       }
       options.window.scale = scale;
@@ -137,13 +141,11 @@ std::optional<Options> parse(int argc, char** argv) {
   return options;
 }
 
-// The export, which a signal stops cleanly: DIR is left with the whole old set or the whole
-// new one, and the program then ends by that signal.
+// The export, which SIGINT, SIGTERM and SIGHUP stop cleanly: DIR is left with the whole old set
+// or the whole new one, and once that is said the program ends by the signal.
 int export_signs(const std::filesystem::path& dir, kerbwise::PictureSize picture_size) {
-  kerbwise::StopSignals stop_signals;
-  const int status = kerbwise::export_signs(
-      dir, std::cerr, {.picture_size = picture_size, .stop = kerbwise::StopSignals::requested});
-  return stop_signals.finish(status);
+  const kerbwise::SignalsHeldBack held_back;
+  return kerbwise::export_signs(dir, std::cerr, {.picture_size = picture_size});
 }
 
 }  // namespace
@@ -151,16 +153,13 @@ int export_signs(const std::filesystem::path& dir, kerbwise::PictureSize picture
 int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) return 2;
-  if (options->help) return print(std::string(kUsage) + "\n" + std::string(kHelp), "help");
+  if (options->help) {
+    return print(std::string(kUsage) + "\n" + std::string(kHelp) +
+                     (kerbwise::window_built_in() ? "" : std::string(kNoWindow)),
+                 "help");
+  }
   if (options->version) return print("kerbwise " KERBWISE_VERSION "\n", "version");
   if (options->export_dir) return export_signs(*options->export_dir, options->picture_size);
 
-  try {
-    kerbwise::SdlHost host(options->window);
-    kerbwise::Trainer trainer(host);
-    return trainer.run();
-  } catch (const kerbwise::WindowUnavailable& failure) {
-    std::cerr << "kerbwise: " << failure.what() << "\n";
-    return 1;
-  }
+  return kerbwise::run_in_window(options->window);
 }

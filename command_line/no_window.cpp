@@ -1,0 +1,19 @@
+// The window host's place in a build without SDL: the export, --help and --version still work.
+
+#include <iostream>
+
+#include "command_line/window_start.h"
+
+namespace kerbwise {
+
+bool window_built_in() {
+  return false;
+}
+
+int run_in_window(const WindowRequest&) {
+  std::cerr << "kerbwise: this kerbwise is built without the window (SDL 2 was not found); "
+               "only --export-signs DIR, --help and --version work\n";
+  return 1;
+}
+
+}  // namespace kerbwise
