@@ -11,43 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "command_line/help.h"
 #include "command_line/message_text.h"
 #include "command_line/window_start.h"
 #include "export/sign_export.h"
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: kerbwise [--fullscreen] [--scale N] [--gpu]\n"
-    "       kerbwise --export-signs DIR [--raw-pages]\n"
-    "       kerbwise --help | --version\n";
-
-constexpr std::string_view kHelp =
-    "Learn 22 road signs: a test asks for the letter of each sign shown, a review shows them\n"
-    "all with their names.\n"
-    "\n"
-    "  --fullscreen        start full screen (Alt+Enter switches at any time)\n"
-    "  --scale N           open the window N times 320x240, N from 1 to 8\n"
-    "  --gpu               draw the window through the graphics card, not the processor:\n"
-    "                      some 90 MB more and slower without a GPU driver; worth it only\n"
-    "                      with one, on a full screen too large for the processor to redraw\n"
-    "  --export-signs DIR  write the 22 sign pictures as PNG files and a study sheet\n"
-    "                      (index.html) into DIR, then end; each picture is 1600x1200,\n"
-    "                      every pixel of the trainer's screen a block of 5x6, so that\n"
-    "                      it opens at the screen's 4:3 shape\n"
-    "  --raw-pages         with --export-signs: each picture as the 320x200 page itself,\n"
-    "                      one pixel for each of the screen's (shown 4:3, it is 1.2 times\n"
-    "                      taller than it is wide)\n"
-    "  --help              show this text\n"
-    "  --version           show the version\n"
-    "\n"
-    "Keys: T test, R review, Q quit at the menu; Esc stops a test or review; F2 quits from\n"
-    "any screen, at the name prompt once a name is accepted, in a pause when it ends.\n";
-
-constexpr std::string_view kNoWindow =
-    "\n"
-    "The window is not built into this kerbwise (SDL 2 was missing when it was built): only\n"
-    "--export-signs, --help and --version work.\n";
+using kerbwise::kUsage;
 
 // What the user typed, fit for a one-line message.
 std::string shown(std::string_view typed) {
@@ -120,8 +91,7 @@ std::optional<Options> parse(int argc, char** argv) {
       if (error != std::errc{} || end != value.data() + value.size() || scale < 1 ||
           scale > kerbwise::kMaxWindowScale) {
         return fail("--scale needs a whole number from 1 to " +
-                    std::to_string(kerbwise::kMaxWindowScale) + ", not \"" + shown(value) +
-                    "\"");
+                    std::to_string(kerbwise::kMaxWindowScale) + ", not \"" + shown(value) + "\"");
       }
       options.window.scale = scale;
     } else if (argument == "--raw-pages") {
@@ -153,11 +123,7 @@ int export_signs(const std::filesystem::path& dir, kerbwise::PictureSize picture
 int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) return 2;
-  if (options->help) {
-    return print(std::string(kUsage) + "\n" + std::string(kHelp) +
-                     (kerbwise::window_built_in() ? "" : std::string(kNoWindow)),
-                 "help");
-  }
+  if (options->help) return print(kerbwise::help_text(kerbwise::window_built_in()), "help");
   if (options->version) return print("kerbwise " KERBWISE_VERSION "\n", "version");
   if (options->export_dir) return export_signs(*options->export_dir, options->picture_size);
 

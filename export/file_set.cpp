@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <ctime>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -89,7 +89,9 @@ std::optional<std::string> prepare_directory(const fs::path& dir, bool& created)
   }
   const fs::path parent = named.has_parent_path() ? named.parent_path() : fs::path(".");
   const fs::file_status parent_status = fs::status(parent, error);
-  if (!fs::exists(parent_status)) return failed("cannot create", dir, quoted(parent) + " does not exist");
+  if (!fs::exists(parent_status)) {
+    return failed("cannot create", dir, quoted(parent) + " does not exist");
+  }
   if (!fs::is_directory(parent_status)) {
     return failed("cannot create", dir, quoted(parent) + " is not a directory");
   }
@@ -197,7 +199,8 @@ std::string mark_for(int staging_fd) {
 bool carries_mark(int staging_fd) {
   char target[64];
   const ssize_t size = readlinkat(staging_fd, kMark, target, sizeof target);
-  return size > 0 && std::string_view(target, static_cast<std::size_t>(size)) == mark_for(staging_fd);
+  return size > 0 &&
+         std::string_view(target, static_cast<std::size_t>(size)) == mark_for(staging_fd);
 }
 
 // A staging folder, open: its new/ and, once the set is committed, its old/.
@@ -253,8 +256,8 @@ void remove_staging(int dir_fd, Staging& staging) {
 // plainly one: this owner's marked staging folder with at most new/ of plain files and old/ of
 // anything but directories, each named as a file of `set`. Otherwise nothing, and `why` says
 // why it is left alone; it stays empty for a folder that a running set holds.
-std::optional<Staging> abandoned(int dir_fd, const std::string& name,
-                                 std::span<const SetFile> set, std::string& why) {
+std::optional<Staging> abandoned(int dir_fd, const std::string& name, std::span<const SetFile> set,
+                                 std::string& why) {
   const auto status = status_of(dir_fd, name);
   if (!status || !S_ISDIR(status->st_mode)) {
     why = "it is not a folder";
@@ -286,8 +289,8 @@ std::optional<Staging> abandoned(int dir_fd, const std::string& name,
   for (const std::string& part : *parts) {
     if (part == kMark) continue;
     const bool is_new = part == kNewFiles;
-    Descriptor files = is_new || part == kOldFiles ? open_directory(staging.fd.get(), part.c_str())
-                                                    : Descriptor();
+    Descriptor files =
+        is_new || part == kOldFiles ? open_directory(staging.fd.get(), part.c_str()) : Descriptor();
     const auto names = files ? names_in(files.get()) : std::nullopt;
     if (!names) {
       why = "it holds " + quoted(fs::path(part)) + ", which a set written here does not";
@@ -381,7 +384,9 @@ std::optional<std::string> commit(int dir_fd, const fs::path& dir, Staging& stag
     return failed("cannot write into", dir, errno);
   }
   // From here on a stopped run is finished by the next one.
-  if (mkdirat(staging.fd.get(), kOldFiles, 0700) != 0) return failed("cannot write into", dir, errno);
+  if (mkdirat(staging.fd.get(), kOldFiles, 0700) != 0) {
+    return failed("cannot write into", dir, errno);
+  }
   staging.old_files = open_directory(staging.fd.get(), kOldFiles);
   if (!staging.old_files || fsync(staging.fd.get()) != 0) {
     const int error = errno;

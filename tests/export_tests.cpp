@@ -375,7 +375,8 @@ Ending in_child(const std::function<int(std::ostream& said)>& body) {
   close(pipe_fds[1]);
   Ending ending;
   char buffer[4096];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) ending.said.append(buffer, got);
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    ending.said.append(buffer, got);
   close(pipe_fds[0]);
   waitpid(child, &ending.status, 0);
   return ending;
@@ -412,7 +413,8 @@ fs::path killed_export(const fs::path& dir, int written, int moved = 0) {
   std::vector<std::string> names;
   for (int sign = 1; sign <= kSignCount; ++sign) names.push_back(sign_file(sign));
   names.push_back("index.html");
-  std::erase_if(names, [&](const std::string& name) { return !fs::exists(staging / "new" / name); });
+  std::erase_if(names,
+                [&](const std::string& name) { return !fs::exists(staging / "new" / name); });
   for (const std::string& name : names) {
     std::ofstream(staging / "new" / name, std::ios::trunc) << "killed " << name;
   }
@@ -505,9 +507,9 @@ TEST_F(SignExport, LeftoversThatAreNotPlainlyAKilledExportsAreLeftAlone) {
   const std::string said = errors.str();
   for (const std::string suffix : {"AFile00000", "Foreign000", "Unlisted00", "Nested0000",
                                    "ALink00000", "Copied0000", "abcdefghij"}) {
-    EXPECT_NE(said.find("kerbwise: left \"" + (root / (prefix + suffix)).string() +
-                                "\" where it is: "),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("kerbwise: left \"" + (root / (prefix + suffix)).string() + "\" where it is: "),
+        std::string::npos)
         << suffix << ": " << said;
   }
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 7) << said;
@@ -553,8 +555,9 @@ TEST_F(SignExport, AStopSignalEndsTheExportByThatSignalOnceTheDirectoryIsAsItWas
   }
   const Ending ignored = in_child([&](std::ostream& said) {
     signal(SIGHUP, SIG_IGN);
-    return export_signs(root, said, {.picture_size = PictureSize::page,
-                                     .writing = {.write = doing_at(5, [] { raise(SIGHUP); })}});
+    return export_signs(root, said,
+                        {.picture_size = PictureSize::page,
+                         .writing = {.write = doing_at(5, [] { raise(SIGHUP); })}});
   });
   EXPECT_TRUE(WIFEXITED(ignored.status) && WEXITSTATUS(ignored.status) == 0) << ignored.said;
   for (const auto& [name, held] : snapshot(root)) EXPECT_EQ(held, "(a new file)") << name;
