@@ -252,37 +252,26 @@ void remove_staging(int dir_fd, Staging& staging) {
   unlinkat(dir_fd, staging.name.c_str(), AT_REMOVEDIR);
 }
 
-// What a killed run left at `name`, opened and locked, when nothing else holds it and it is
-// plainly one: this owner's marked staging folder with at most new/ of plain files and old/ of
-// anything but directories, each named as a file of `set`. Otherwise nothing, and `why` says
-// why it is left alone; it stays empty for a folder that a running set holds.
-std::optional<Staging> abandoned(int dir_fd, const std::string& name, std::span<const SetFile> set,
-                                 std::string& why) {
+// What a killed run left at `name`, opened and locked: this owner's marked staging folder that
+// nothing else holds, with at most new/ of plain files and old/ of anything but directories,
+// each named as a file of `set`. Otherwise why it is not one, or "" for one a running set holds.
+std::variant<Staging, std::string> abandoned(int dir_fd, const std::string& name,
+                                             std::span<const SetFile> set) {
   const auto status = status_of(dir_fd, name);
-  if (!status || !S_ISDIR(status->st_mode)) {
-    why = "it is not a folder";
-    return std::nullopt;
-  }
-  if (status->st_uid != geteuid()) {
-    why = "it belongs to another user";
-    return std::nullopt;
-  }
+  if (!status || !S_ISDIR(status->st_mode)) return "it is not a folder";
+  if (status->st_uid != geteuid()) return "it belongs to another user";
   Staging staging{name, open_directory(dir_fd, name.c_str()), Descriptor(), Descriptor()};
-  if (!staging.fd) {
-    why = std::system_category().message(errno);
-    return std::nullopt;
-  }
-  if (flock(staging.fd.get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+  if (!staging.fd) return std::system_category().message(errno);
+  if (flock(staging.fd.get(), LOCK_EX | LOCK_NB) != 0) return "";
   const auto parts = names_in(staging.fd.get());
-  if (!parts) {
-    why = "it cannot be read";
-    return std::nullopt;
-  }
+  if (!parts) return "it cannot be read";
   // Empty, it is what a run killed before it could mark it left.
   if (!parts->empty() && !carries_mark(staging.fd.get())) {
-    why = "it does not carry the mark of this program's staging folders";
-    return std::nullopt;
+    return "it does not carry the mark of this program's staging folders";
   }
+  const auto foreign = [](const fs::path& path) {
+    return "it holds " + quoted(path) + ", which a set written here does not";
+  };
   const auto in_set = [&](const std::string& file) {
     return std::any_of(set.begin(), set.end(), [&](const SetFile& f) { return f.name == file; });
   };
@@ -292,16 +281,12 @@ std::optional<Staging> abandoned(int dir_fd, const std::string& name, std::span<
     Descriptor files =
         is_new || part == kOldFiles ? open_directory(staging.fd.get(), part.c_str()) : Descriptor();
     const auto names = files ? names_in(files.get()) : std::nullopt;
-    if (!names) {
-      why = "it holds " + quoted(fs::path(part)) + ", which a set written here does not";
-      return std::nullopt;
-    }
+    if (!names) return foreign(part);
     for (const std::string& file : *names) {
       const auto file_status = status_of(files.get(), file);
       if (!in_set(file) || !file_status || S_ISDIR(file_status->st_mode) ||
           (is_new && !S_ISREG(file_status->st_mode))) {
-        why = "it holds " + quoted(fs::path(part) / file) + ", which a set written here does not";
-        return std::nullopt;
+        return foreign(fs::path(part) / file);
       }
     }
     (is_new ? staging.new_files : staging.old_files) = std::move(files);
@@ -315,20 +300,20 @@ void repair(int dir_fd, const fs::path& dir, std::span<const SetFile> set,
             std::vector<std::string>& notes) {
   for (const std::string& name : names_in(dir_fd).value_or(std::vector<std::string>{})) {
     if (!is_staging_name(name)) continue;
-    std::string why;
-    std::optional<Staging> staging = abandoned(dir_fd, name, set, why);
-    if (!staging) {
-      if (!why.empty()) notes.push_back("left " + quoted(dir / name) + " where it is: " + why);
+    auto found = abandoned(dir_fd, name, set);
+    if (const std::string* why = std::get_if<std::string>(&found)) {
+      if (!why->empty()) notes.push_back("left " + quoted(dir / name) + " where it is: " + *why);
       continue;
     }
-    if (staging->old_files && staging->new_files) {
+    Staging& staging = std::get<Staging>(found);
+    if (staging.old_files && staging.new_files) {
       for (const std::string& file :
-           names_in(staging->new_files.get()).value_or(std::vector<std::string>{})) {
-        place(dir_fd, *staging, file);
+           names_in(staging.new_files.get()).value_or(std::vector<std::string>{})) {
+        place(dir_fd, staging, file);
       }
       fsync(dir_fd);
     }
-    remove_staging(dir_fd, *staging);
+    remove_staging(dir_fd, staging);
   }
 }
 

@@ -1,8 +1,8 @@
 // The texts that teach the trainer's keys, held to the trainer: `kerbwise --help`, the manual
 // page, the desktop metadata and the web page's help each name every key that a wait of the
 // trainer acts on, as the trainer's own hints list them, and the first three give the number
-// of signs the trainer has; the manual tells of every option of the help. A key added to a wait, or a sign to the catalogue, fails here until
-// the texts say so.
+// of signs the trainer has; the manual tells of every option of the help. A key added to a wait, or
+// a sign to the catalogue, fails here until the texts say so.
 
 #include <gtest/gtest.h>
 
@@ -114,8 +114,8 @@ bool names_key(const std::string& text, const std::string& key, bool letter_will
   const std::string end = "($|[^A-Za-z0-9])";
   std::string pattern = apart + key + end;
   if (key.size() == 6 && key.substr(1, 4) == " to ") {
-    pattern = apart + key.substr(0, 1) + "[^A-Za-z0-9]{0,3}to[^A-Za-z0-9]{0,3}" + key.substr(5) +
-              end;
+    pattern =
+        apart + key.substr(0, 1) + "[^A-Za-z0-9]{0,3}to[^A-Za-z0-9]{0,3}" + key.substr(5) + end;
     if (letter_will_do) pattern += "|\\bletter\\b";
   }
   return std::regex_search(text, std::regex(pattern));
