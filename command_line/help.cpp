@@ -1,6 +1,6 @@
 #include "command_line/help.h"
 
-#include "command_line/window_start.h"
+#include "hosts/sdl/window_start.h"
 #include "signs/signs.h"
 
 namespace kerbwise {

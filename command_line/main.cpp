@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "command_line/help.h"
-#include "command_line/message_text.h"
-#include "command_line/window_start.h"
 #include "export/sign_export.h"
+#include "hosts/sdl/window_start.h"
+#include "messages/message_text.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-// The window host's place in a build without SDL: the export, --help and --version still work.
+// In a build without SDL, what stands where the window host would: the export, --help and
+// --version still work.
 
 #include <iostream>
 
-#include "command_line/window_start.h"
+#include "hosts/sdl/window_start.h"
 
 namespace kerbwise {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <variant>
 
-#include "command_line/message_text.h"
+#include "messages/message_text.h"
 
 namespace kerbwise {
 

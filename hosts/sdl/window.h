@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "command_line/window_start.h"
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/scaler.h"
+#include "hosts/sdl/window_start.h"
 #include "platform/host.h"
 
 struct SDL_Window;

@@ -1,6 +1,6 @@
 // The command line's way into the window host.
 
-#include "command_line/window_start.h"
+#include "hosts/sdl/window_start.h"
 
 #include <iostream>
 

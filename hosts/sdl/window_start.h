@@ -1,7 +1,8 @@
 #pragma once
 
-// What the command line asks of the window host, the one thing `kerbwise` starts besides the
-// export. A build without the window (no SDL) links command_line/no_window.cpp in its place.
+// What the command line (command_line/main.cpp) asks of the window host, the one thing
+// `kerbwise` starts besides the export: no SDL here, so that a build without the window links
+// command_line/no_window.cpp in place of window_start.cpp.
 
 #include <optional>
 
