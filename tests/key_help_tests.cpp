@@ -10,10 +10,10 @@
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/trainer.h"
 #include "command_line/help.h"
@@ -106,30 +106,82 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
+bool is_word_character(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The words of `text`, each with where it begins and ends.
+struct Word {
+  std::string_view text;
+  std::size_t begin = 0, end = 0;
+};
+
+std::vector<Word> words_of(std::string_view text) {
+  std::vector<Word> words;
+  for (std::size_t at = 0; at < text.size();) {
+    if (!is_word_character(text[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && is_word_character(text[end])) ++end;
+    words.push_back({text.substr(at, end - at), at, end});
+    at = end;
+  }
+  return words;
+}
+
 // Whether `text` names `key` as a key: as a word of its own ("T", "Esc"), Enter not only as
 // part of Alt+Enter, a range as "A to V" (or "A" " to " "V" in the manual's markup), which a
 // text that `letter_will_do` may also call "the letter".
 bool names_key(const std::string& text, const std::string& key, bool letter_will_do) {
-  const std::string apart = "(^|[^A-Za-z0-9+])";
-  const std::string end = "($|[^A-Za-z0-9])";
-  std::string pattern = apart + key + end;
-  if (key.size() == 6 && key.substr(1, 4) == " to ") {
-    pattern =
-        apart + key.substr(0, 1) + "[^A-Za-z0-9]{0,3}to[^A-Za-z0-9]{0,3}" + key.substr(5) + end;
-    if (letter_will_do) pattern += "|\\bletter\\b";
+  const std::vector<Word> words = words_of(text);
+  const bool range = key.size() == 6 && key.substr(1, 4) == " to ";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const Word& word = words[i];
+    if (range && letter_will_do && word.text == "letter") return true;
+    if (!range && word.text == key && (word.begin == 0 || text[word.begin - 1] != '+')) return true;
+    // At most a few marks between the words: "A to V", "A " to " V".
+    const auto close = [&](std::size_t next) {
+      return words[next].begin - words[next - 1].end <= 3;
+    };
+    if (range && i + 2 < words.size() && word.text == key.substr(0, 1) &&
+        words[i + 1].text == "to" && words[i + 2].text == key.substr(5) && close(i + 1) &&
+        close(i + 2)) {
+      return true;
+    }
   }
-  return std::regex_search(text, std::regex(pattern));
+  return false;
 }
 
 // The numbers that stand before "signs" or "road signs" in `text`.
 std::set<int> sign_counts(const std::string& text) {
+  const std::vector<Word> words = words_of(text);
   std::set<int> counts;
-  const std::regex count("\\b([0-9]+) (common |road )*signs\\b");
-  for (auto match = std::sregex_iterator(text.begin(), text.end(), count);
-       match != std::sregex_iterator(); ++match) {
-    counts.insert(std::stoi((*match)[1]));
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i].text != "signs") continue;
+    std::size_t before = i;
+    while (before > 0 && (words[before - 1].text == "road" || words[before - 1].text == "common")) {
+      --before;
+    }
+    if (before == 0) continue;
+    const std::string_view number = words[before - 1].text;
+    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      counts.insert(std::stoi(std::string(number)));
+    }
   }
   return counts;
+}
+
+// The option "--name" that begins at `at` in `text`, or "" if none does.
+std::string option_at(const std::string& text, std::size_t at) {
+  if (text.compare(at, 2, "--") != 0) return "";
+  std::size_t end = at + 2;
+  while (end < text.size() &&
+         (std::islower(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
+    ++end;
+  }
+  return end > at + 2 ? text.substr(at, end - at) : "";
 }
 
 struct Teaching {
@@ -168,16 +220,21 @@ TEST(KeyHelp, TheManualTellsOfEveryOptionOfTheHelp) {
   std::string manual = file_text("packaging/kerbwise.6.in");
   std::erase(manual, '\\');
   const std::string help = help_text(true);
-  const std::regex option("--[a-z-]+");
   std::set<std::string> options;
-  for (auto match = std::sregex_iterator(help.begin(), help.end(), option);
-       match != std::sregex_iterator(); ++match) {
-    options.insert(match->str());
+  for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+    if (const std::string option = option_at(help, at); !option.empty()) options.insert(option);
   }
   EXPECT_GT(options.size(), 5u);
+  // An entry begins with the option in bold: ".B --help", ".BI --scale " N".
+  std::set<std::string> entries;
+  for (const std::string line : {"\n.B ", "\n.BI ", "\n.BR "}) {
+    for (std::size_t at = manual.find(line); at != std::string::npos;
+         at = manual.find(line, at + 1)) {
+      entries.insert(option_at(manual, at + line.size()));
+    }
+  }
   for (const std::string& name : options) {
-    EXPECT_TRUE(std::regex_search(manual, std::regex("\\.B[IR]? " + name + "\\b")))
-        << "the manual has no entry for " << name;
+    EXPECT_TRUE(entries.contains(name)) << "the manual has no entry for " << name;
   }
 }
 
