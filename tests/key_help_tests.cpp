@@ -28,38 +28,11 @@ namespace {
 using testing::Learner;
 using testing::Round;
 
-// A host that is the headless one, and notes each key of every wait's hint on the way.
-class HintNoting final : public Host {
- public:
-  explicit HintNoting(HeadlessHost& host) : host_(host) {}
-
-  void present(const Image& image) override { host_.present(image); }
-  std::optional<InputEvent> wait_for_input(std::optional<HostTime> deadline) override {
-    return host_.wait_for_input(deadline);
-  }
-  HostTime now() const override { return host_.now(); }
-  double seconds_since_midnight() const override { return host_.seconds_since_midnight(); }
-  void beep() override { host_.beep(); }
-  void hint_wait(const WaitHint& hint) override {
-    kinds.insert(hint.kind);
-    if (hint.kind == WaitHint::Kind::line) keys.insert(std::string(1, key::enter));
-    for (const WaitHint::Choice& choice : hint.choices) keys.insert(std::string(choice.key));
-    host_.hint_wait(hint);
-  }
-
-  std::set<std::string> keys;
-  std::set<WaitHint::Kind> kinds;
-
- private:
-  HeadlessHost& host_;
-};
-
 // Each key a wait of the trainer acts on, as the texts name it ("T", "Esc", "Enter"), the
 // answer letters together as "A to V", and F2, which every screen acts on.
 std::set<std::string> keys_the_waits_act_on() {
   HeadlessHost host;
-  HintNoting noting(host);
-  Trainer trainer(noting);
+  Trainer trainer(host);
   // A whole test with a miss, Y; a review stopped; a test stopped at its first question; Q.
   Learner learner(host, trainer, [](std::int64_t start) -> std::optional<Round> {
     constexpr Round kRounds[] = {Round::whole_test, Round::review_stopped, Round::test_stopped};
@@ -72,11 +45,18 @@ std::set<std::string> keys_the_waits_act_on() {
   } catch (const ScriptExhausted&) {
     ADD_FAILURE() << "the run did not end by Q";
   }
+  std::set<WaitHint::Kind> kinds;
+  std::set<std::string> keys;
+  for (const HintedWait& wait : host.hinted_waits()) {
+    kinds.insert(wait.kind);
+    if (wait.kind == WaitHint::Kind::line) keys.insert(std::string(1, key::enter));
+    for (const HintedChoice& choice : wait.choices) keys.insert(choice.key);
+  }
   // Every kind of wait but none was met.
-  EXPECT_EQ(noting.kinds.size(), 6u);
+  EXPECT_EQ(kinds.size(), 6u);
   std::set<std::string> names{"F2"};
   std::set<char> letters;
-  for (const std::string& key : noting.keys) {
+  for (const std::string& key : keys) {
     if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0]))) {
       letters.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))));
     } else if (key == std::string(1, key::esc)) {
