@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kStagingPrefix = ".kerbwise-staging-";
 constexpr const char* kNewFiles = "new";
 constexpr const char* kOldFiles = "old";
-constexpr const char* kMark = "mark";
+constexpr std::string_view kMarkPrefix = "mark-";
 
 // Every message of a set is worded here: "cannot write "out/sign01.png": File too large".
 std::string quoted(const fs::path& path) {
@@ -187,20 +188,26 @@ bool is_staging_name(std::string_view name) {
   });
 }
 
-// The mark of a staging folder: a link to the folder's own device and inode, which a copy of
-// the folder, however made, does not share. A link, so that even a run that may not write a
+// The mark of a staging folder: an empty file named for the folder's own inode, which a copy of
+// the folder, however made, does not share. Empty, so that even a run that may not write a
 // byte (a file size limit) marks its folder.
 std::string mark_for(int staging_fd) {
   struct stat status {};
   if (fstat(staging_fd, &status) != 0) return {};
-  return "kerbwise-staging:" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+  return std::string(kMarkPrefix) + std::to_string(status.st_ino);
 }
 
-bool carries_mark(int staging_fd) {
-  char target[64];
-  const ssize_t size = readlinkat(staging_fd, kMark, target, sizeof target);
-  return size > 0 &&
-         std::string_view(target, static_cast<std::size_t>(size)) == mark_for(staging_fd);
+// FAT and exFAT make inode numbers up afresh at each mount; there the mark's form must do.
+bool keeps_inode_numbers(int fd) {
+  struct statfs file_system {};
+  constexpr decltype(file_system.f_type) kFat = 0x4d44, kExFat = 0x2011bab0;
+  return fstatfs(fd, &file_system) != 0 ||
+         (file_system.f_type != kFat && file_system.f_type != kExFat);
+}
+
+bool is_mark(int staging_fd, const std::string& part) {
+  if (!part.starts_with(kMarkPrefix)) return false;
+  return !keeps_inode_numbers(staging_fd) || part == mark_for(staging_fd);
 }
 
 // A staging folder, open: its new/ and, once the set is committed, its old/.
@@ -248,7 +255,9 @@ void remove_staging(int dir_fd, Staging& staging) {
   }
   unlinkat(staging.fd.get(), kNewFiles, AT_REMOVEDIR);
   unlinkat(staging.fd.get(), kOldFiles, AT_REMOVEDIR);
-  unlinkat(staging.fd.get(), kMark, 0);
+  for (const std::string& part : names_in(staging.fd.get()).value_or(std::vector<std::string>{})) {
+    if (is_mark(staging.fd.get(), part)) unlinkat(staging.fd.get(), part.c_str(), 0);
+  }
   unlinkat(dir_fd, staging.name.c_str(), AT_REMOVEDIR);
 }
 
@@ -266,7 +275,9 @@ std::variant<Staging, std::string> abandoned(int dir_fd, const std::string& name
   const auto parts = names_in(staging.fd.get());
   if (!parts) return "it cannot be read";
   // Empty, it is what a run killed before it could mark it left.
-  if (!parts->empty() && !carries_mark(staging.fd.get())) {
+  if (!parts->empty() && std::none_of(parts->begin(), parts->end(), [&](const std::string& part) {
+        return is_mark(staging.fd.get(), part);
+      })) {
     return "it does not carry the mark of this program's staging folders";
   }
   const auto foreign = [](const fs::path& path) {
@@ -276,7 +287,7 @@ std::variant<Staging, std::string> abandoned(int dir_fd, const std::string& name
     return std::any_of(set.begin(), set.end(), [&](const SetFile& f) { return f.name == file; });
   };
   for (const std::string& part : *parts) {
-    if (part == kMark) continue;
+    if (is_mark(staging.fd.get(), part)) continue;
     const bool is_new = part == kNewFiles;
     Descriptor files =
         is_new || part == kOldFiles ? open_directory(staging.fd.get(), part.c_str()) : Descriptor();
@@ -328,8 +339,10 @@ std::variant<Staging, int> make_staging(int dir_fd) {
     Staging staging{name, open_directory(dir_fd, name.c_str()), Descriptor(), Descriptor()};
     int error = staging.fd ? 0 : errno;
     if (error == 0) lock(staging.fd.get());  // where locks work; see DirectoryLock
-    if (error == 0 && symlinkat(mark_for(staging.fd.get()).c_str(), staging.fd.get(), kMark) != 0) {
-      error = errno;
+    if (error == 0) {
+      const int mark = openat(staging.fd.get(), mark_for(staging.fd.get()).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (mark < 0 || close(mark) != 0) error = errno;
     }
     if (error == 0 && mkdirat(staging.fd.get(), kNewFiles, 0700) != 0) error = errno;
     if (error == 0) {

@@ -8,8 +8,8 @@
 //
 // The new files are written into a staging folder of the set's own, DIR/.kerbwise-staging- and
 // ten letters or digits, private to its owner, locked (flock) while the set is written, and
-// marked as this program's by its file `mark`, which names the folder itself (a copy of the
-// folder is another folder):
+// marked as this program's by an empty file named for the folder itself (a copy of the folder
+// is another folder):
 //   new/   the new files, each complete and on disk before anything in DIR changes;
 //   old/   made when the files begin to move into place: from then on the set is committed.
 // Each file then moves from new/ to DIR, and the file it replaces is kept in old/ until all

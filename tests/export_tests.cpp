@@ -408,7 +408,10 @@ fs::path killed_export(const fs::path& dir, int written, int moved = 0) {
   for (const std::string& name : listing(dir)) {
     if (!before.contains(name)) staging = dir / name;
   }
-  EXPECT_TRUE(fs::is_symlink(staging / "mark")) << staging;
+  const auto parts = listing(staging);
+  EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+    return part.starts_with("mark-");
+  })) << staging;
   // In the order of the set, which is the order they are written and moved in.
   std::vector<std::string> names;
   for (int sign = 1; sign <= kSignCount; ++sign) names.push_back(sign_file(sign));
