@@ -1,13 +1,17 @@
 // The page around the trainer: puts its parts together (the screen, the on-screen keys, the
 // bridge to the trainer, sound, full screen and the page's own notices), lays them out in the
-// room the browser gives, and loads the trainer itself, kerbwise.js.
+// room the browser gives, and loads the trainer's WebAssembly module.
 'use strict';
 
 (function (kerbwise) {
   const byId = (id) => document.getElementById(id);
+  // The scripts have started: index.html's own word for when they do not is no longer needed.
+  byId('starting').remove();
+  let bridge = null;
   const notices = kerbwise.createNotices({
     notice: byId('notice'), ended: byId('ended'), startAgain: byId('start-again'),
     help: byId('help'), helpButton: byId('help-button'), helpClose: byId('help-close'),
+    backdrop: byId('help-backdrop'), held: (open) => bridge && bridge.hold(open),
   });
 
   // The page's errors, kept where a test can read them: WebDriver reports none of its own.
@@ -26,6 +30,8 @@
   const toggleKeys = byId('toggle-keys');
   const fullscreenButton = byId('fullscreen');
   const screen = kerbwise.createScreen(canvas);
+  const status = byId('status');
+  const frame = byId('frame');
   const sound = kerbwise.createSound();
   let controls = null;
   let screenBox = null;
@@ -39,6 +45,14 @@
 
   window.Module = {
     onRuntimeInitialized: () => bridge.start(),
+    instantiateWasm: (imports, receive) => {
+      loadModule(imports).then((instance) => receive(instance), (error) => {
+        errors.push('module: ' + error.message);
+        if (error.missing && kerbwise.missing) kerbwise.missing(error.missing);
+        else fail('KERBWISE could not be loaded (' + error.message + '). Reload the page to try again.');
+      });
+      return {};
+    },
     onAbort: (what) => {
       errors.push('abort: ' + what);
       fail('KERBWISE stopped with an error (' + what + '). Reload the page to start again.');
@@ -51,7 +65,7 @@
   };
   // Room is kept for the most keys any wait of the trainer offers, once it has said how many.
   let mostChoices = 0;
-  const bridge = kerbwise.createBridge({
+  bridge = kerbwise.createBridge({
     present: screen.present,
     beep: sound.beep,
     hint: (hint) => {
@@ -67,6 +81,7 @@
   Module.page.errors = errors;
   controls = kerbwise.createControls({
     panel, keys: byId('keys'), bottom: byId('bottom'), canvas, typeField: byId('type-field'), screen,
+    status, frame, mark: byId('row-mark'), callout: byId('callout'),
   }, bridge);
 
   // --- The room -----------------------------------------------------------------------------
@@ -86,6 +101,17 @@
     plan.controls.x += left;
     plan.controls.y += top;
     screen.place(screenBox);
+    // The frame stands a margin off the screen as the browser shows it.
+    const shown = canvas.style;
+    frame.style.left = parseFloat(shown.left) - plan.pad + 'px';
+    frame.style.top = parseFloat(shown.top) - plan.pad + 'px';
+    frame.style.width = parseFloat(shown.width) + 2 * plan.pad + 'px';
+    frame.style.height = parseFloat(shown.height) + 2 * plan.pad + 'px';
+    status.style.left = left + plan.status.x + 'px';
+    status.style.top = top + plan.status.y + 'px';
+    status.style.width = plan.status.width + 'px';
+    status.style.height = plan.status.height + 'px';
+    status.style.fontSize = plan.status.width < 160 ? '12px' : '';
     notices.placeEnded(screenBox);
     controls.place(plan.controls, keysShown);
     document.body.classList.toggle('sideways', plan.sideways);
@@ -125,6 +151,15 @@
   // --- Keys ---------------------------------------------------------------------------------
   window.addEventListener('keydown', (event) => {
     if (event.isComposing) return;
+    // Open help keeps every key from the trainer; Esc and ? close it.
+    if (notices.helpOpen()) {
+      if (event.key === 'Escape' || event.key === '?') {
+        event.preventDefault();
+        notices.showHelp(false);
+      }
+      return;
+    }
+    controls.keyed(event.key);
     const { prevent } = bridge.key({
       key: event.key, code: event.code, shift: event.shiftKey, ctrl: event.ctrlKey,
       alt: event.altKey, meta: event.metaKey,
@@ -143,17 +178,74 @@
 
   layout();
 
-  const script = document.createElement('script');
-  script.src = 'kerbwise.js';
-  script.onerror = () => fail('KERBWISE could not be loaded: the file kerbwise.js is missing or ' +
-    'could not be read. Reload the page to try again.');
-  document.body.appendChild(script);
+  // --- Loading -----------------------------------------------------------------------------
+  // index.html has begun fetching the module (or, opened from disk, the script that carries it)
+  // while this script loaded.
+  const served = location.protocol === 'http:' || location.protocol === 'https:';
+  async function loadModule(imports) {
+    if (!served) {
+      if (!kerbwise.moduleBase64) {
+        await new Promise((resolve, reject) => {
+          kerbwise.moduleScript.addEventListener('load', resolve);
+          kerbwise.moduleScript.addEventListener('error', () => reject(Object.assign(
+            new Error('kerbwise-wasm.js is missing'), { missing: 'kerbwise-wasm.js' })));
+        });
+      }
+      const text = atob(kerbwise.moduleBase64);
+      const bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      return (await WebAssembly.instantiate(bytes, imports)).instance;
+    }
+    const response = await fetch('kerbwise.wasm', { credentials: 'same-origin' });
+    if (!response.ok) {
+      throw Object.assign(new Error('kerbwise.wasm: HTTP ' + response.status), { missing: 'kerbwise.wasm' });
+    }
+    if (typeof WebAssembly.instantiateStreaming === 'function' &&
+        (response.headers.get('Content-Type') || '').startsWith('application/wasm')) {
+      return (await WebAssembly.instantiateStreaming(response, imports)).instance;
+    }
+    return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
+  }
 
-  if (location.protocol === 'http:' || location.protocol === 'https:') {
-    const manifest = document.createElement('link');
-    manifest.rel = 'manifest';
-    manifest.href = 'manifest.webmanifest';
-    document.head.appendChild(manifest);
-    if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+  // Once the page has all it needs for its first picture: whether the server now has another
+  // build (newer or older), asked past every cache. If so, the copy of index.html in the
+  // browser's cache is replaced, so that the next load runs that build, and its worker is
+  // registered (its address carries the build, so the browser fetches it anew whatever its
+  // date says).
+  const build = document.querySelector('meta[name="kerbwise-build"]').content;
+  async function deployedBuild() {
+    try {
+      const response = await fetch('build.txt', { cache: 'no-store' });
+      const text = response.ok ? (await response.text()).trim() : '';
+      if (!/^[0-9a-f]{16}$/.test(text)) return build;
+      if (text !== build) await fetch(location.href.split('#')[0], { cache: 'reload' });
+      return text;
+    } catch {
+      return build;  // offline: this build is all there is
+    }
+  }
+
+  // The trainer's script, fetched since index.html began (a script only for a browser with
+  // WebAssembly); a file that fails to load is index.html's to handle.
+  const trainer = document.createElement('script');
+  trainer.src = 'kerbwise.js';
+  document.body.appendChild(trainer);
+
+  if (served) {
+    kerbwise.deployed = new Promise((resolve) => {
+      const settle = () => deployedBuild().then((deployed) => {
+        if ('serviceWorker' in navigator) {
+          navigator.serviceWorker.register('sw.js?build=' + deployed).catch(() => {});
+        }
+        resolve(deployed);
+      });
+      if (document.readyState === 'complete') settle(); else window.addEventListener('load', settle);
+    });
+    window.addEventListener('load', () => {
+      const manifest = document.createElement('link');
+      manifest.rel = 'manifest';
+      manifest.href = 'manifest.webmanifest';
+      document.head.appendChild(manifest);
+    });
   }
 }(self.kerbwise = self.kerbwise || {}));
