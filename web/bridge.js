@@ -66,6 +66,7 @@
 
     window.Module.page = {
       present: page.present,
+      text: page.text,
       wait: wait,
       beep: page.beep,
       hintBegin: (kind) => {

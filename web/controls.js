@@ -23,6 +23,7 @@
     function choiceButton(choice) {
       const element = button(choice.label, choice.effect === 'none' ? 'key' : 'key apart');
       element.dataset.key = choice.label;
+      element.setAttribute('aria-label', kerbwise.keyName(choice));
       element.choice = choice;
       return element;
     }
@@ -109,7 +110,7 @@
       clearTimeout(confirming.timer);
       confirming.element.textContent = confirming.element.choice.label;
       confirming.element.classList.remove('confirm');
-      confirming.element.removeAttribute('aria-label');
+      confirming.element.setAttribute('aria-label', kerbwise.keyName(confirming.element.choice));
       confirming = null;
     }
 

@@ -49,11 +49,23 @@
       console.error(text);
     },
   };
+  const reader = kerbwise.createReader({ canvas, rowsElement: byId('screen-text'), live: byId('spoken') });
+  const pageKeys = kerbwise.createPageKeys({
+    app, canvas, tools: byId('bottom'), help: byId('help'), helpButton: byId('help-button'),
+    helpClose: byId('help-close'), ended: byId('ended'),
+  }, reader.say);
   const bridge = kerbwise.createBridge({
     present: screen.present,
+    text: reader.text,
     beep: sound.beep,
-    hint: (hint) => controls.show(hint),
-    finished: () => notices.showEnded(screenBox),
+    hint: (hint) => {
+      reader.hint(hint);
+      controls.show(hint);
+    },
+    finished: () => {
+      notices.showEnded(screenBox);
+      reader.say(byId('ended').querySelector('p').textContent);
+    },
   });
   Module.page.errors = errors;
   controls = kerbwise.createControls({
@@ -121,7 +133,7 @@
   }
 
   window.addEventListener('keydown', (event) => {
-    if (event.isComposing) return;
+    if (event.isComposing || pageKeys.takes(event)) return;
     const result = bridge.key(event, modifiers(event));
     if (result & 1) event.preventDefault();
     if ((result & 2) && !event.repeat) fullscreen.toggle();

@@ -18,7 +18,8 @@
 //         shift-f2  Shift+F2 during a review's first pause: the program ends after it
 //         touches   T and R touched at once, so that the R is typed at the name prompt;
 //                   Enter, Esc at the first answer list, F2
-//       Each step also names what its wait acts on, as the trainer told the headless host.
+//       Each step also names what its wait acts on, as the trainer told the headless host, and
+//       each page its text rows as read back through the font ('#' for a cell of a picture).
 
 #include <chrono>
 #include <cstdio>
@@ -276,6 +277,35 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
+// A text row read back from the screen, in UTF-8 as the page gets it; a code of the upper half
+// that no typed character gives reads as '?'.
+std::string utf8_of_row(std::string_view row) {
+  static const std::map<unsigned char, char32_t> kUpperHalf = [] {
+    std::map<unsigned char, char32_t> table;
+    for (char32_t c = 0x80; c < 0x3000; ++c) {
+      if (const auto code = cp437_from_unicode(c); code && *code >= 0x80) table.emplace(*code, c);
+    }
+    return table;
+  }();
+  std::string out;
+  for (const char byte : row) {
+    const auto code = static_cast<unsigned char>(byte);
+    const auto found = kUpperHalf.find(code);
+    const char32_t c = code < 0x80 ? code : found == kUpperHalf.end() ? U'?' : found->second;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 int usage() {
   std::fprintf(stderr, "usage: web_probe test|review|esc|f2|shift-f2|touches FROM TO OUT.json\n");
   return 2;
@@ -315,8 +345,11 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < pool.frames().size(); ++i) {
     const Frame& frame = pool.frames()[i];
     out << (i ? ",\n" : "") << "{\"width\": " << frame.width << ", \"height\": " << frame.height
-        << ", \"label\": " << quoted(pool.label(i)) << ", \"pixels\": \"" << base64(frame.pixels)
-        << "\"}";
+        << ", \"label\": " << quoted(pool.label(i)) << ", \"rows\": [";
+    const std::vector<std::string> rows = testing::text_rows(frame);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      out << (r ? ", " : "") << quoted(utf8_of_row(rows[r]));
+    out << "], \"pixels\": \"" << base64(frame.pixels) << "\"}";
   }
   out << "],\n\"candidates\": [\n";
   bool first_candidate = true;
