@@ -13,6 +13,12 @@
   function createPageKeys(elements, say) {
     const { app, canvas, tools, help, helpButton, helpClose, ended } = elements;
     let firstCtrl = -Infinity;
+    // Whether the keyboard brought the focus to the tools: a button clicked with a pointer keeps
+    // the focus too, and then keys go to the trainer as ever.
+    let byKeyboard = false;
+    window.addEventListener('pointerdown', () => {
+      byKeyboard = false;
+    }, true);
 
     const shown = (element) => !element.hidden && element.offsetParent !== null;
     const toolList = () => [...tools.querySelectorAll('button.tool')].filter(shown);
@@ -21,18 +27,29 @@
     function reachTools() {
       const list = toolList();
       if (list.length === 0) return;
+      byKeyboard = true;
       list[0].focus();
       say('The page\'s buttons. Tab moves between them, Enter uses one, Esc goes back to the trainer.');
     }
 
     // The keys to the trainer again, the screen showing that it has them.
     function backToScreen() {
+      byKeyboard = false;
       canvas.focus({ preventScroll: true });
     }
 
     function focusAt(list, index, event) {
       event.preventDefault();
       list[(index + list.length) % list.length].focus();
+    }
+
+    // Enter and Space use a button on their own press, as a button would, the same in every
+    // browser and whatever drives the keys.
+    function use(event) {
+      if ((event.key !== 'Enter' && event.key !== ' ') || event.repeat) return false;
+      event.preventDefault();
+      document.activeElement.click();
+      return true;
     }
 
     // Whether the page keeps `event` for itself: then it never reaches the trainer.
@@ -53,6 +70,7 @@
       const step = (NEXT[event.key] || 0) * (event.key === 'Tab' && event.shiftKey ? -1 : 1);
 
       if (!help.hidden && help.contains(focused)) {
+        if (use(event)) return true;
         if (event.key === 'Escape') helpClose.click();
         else if (event.key === 'Tab' && !withModifier) {
           const list = focusables(help);
@@ -60,16 +78,20 @@
         }
         return true;
       }
-      if (!ended.hidden) return true;  // nothing runs: Start again is all there is
+      if (!ended.hidden) {
+        use(event);
+        return true;  // nothing runs: Start again is all there is
+      }
       const list = toolList();
-      if (!list.includes(focused) || withModifier) return false;
+      if (!byKeyboard || !list.includes(focused) || withModifier) return false;
+      if (use(event)) return true;
       if (step !== 0) focusAt(list, list.indexOf(focused) + step, event);
       else if (event.key === 'Home') focusAt(list, 0, event);
       else if (event.key === 'End') focusAt(list, list.length - 1, event);
       else if (event.key === 'Escape') {
         event.preventDefault();
         backToScreen();
-      } else if (event.key !== 'Enter' && event.key !== ' ') {
+      } else {
         backToScreen();
         return false;
       }
