@@ -16,9 +16,18 @@
     // Whether the keyboard brought the focus to the tools: a button clicked with a pointer keeps
     // the focus too, and then keys go to the trainer as ever.
     let byKeyboard = false;
+    let pointing = false;  // the last input was a pointer's
     window.addEventListener('pointerdown', () => {
+      pointing = true;
       byKeyboard = false;
     }, true);
+    window.addEventListener('keydown', () => {
+      pointing = false;
+    }, true);
+    // Tab reaches the tools by itself where the trainer leaves it to the browser (the menu).
+    tools.addEventListener('focusin', () => {
+      byKeyboard = !pointing;
+    });
 
     const shown = (element) => !element.hidden && element.offsetParent !== null;
     const toolList = () => [...tools.querySelectorAll('button.tool')].filter(shown);

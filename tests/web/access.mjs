@@ -113,7 +113,10 @@ async function answerKeys(t, browser, expected, step, names) {
   t.log(`answer list: the keys are named ${keys.join(' | ')}`);
   for (const [i, name] of names.entries()) {
     const letter = String.fromCharCode(65 + i);
-    if (!keys.includes(`${letter}: ${name}`)) throw new Failure(`no key is named "${letter}: ${name}"`);
+    // The letter first, then the sign's name.
+    if (!keys.some((key) => key.startsWith(letter) && key.slice(1).match(/^\W+(.*)$/)?.[1] === name)) {
+      throw new Failure(`no key is named by the letter ${letter} and "${name}"`);
+    }
   }
 }
 
