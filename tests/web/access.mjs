@@ -29,6 +29,10 @@ function heard() {
     label: document.getElementById('screen').getAttribute('aria-label'),
     focus: focused ? focused.id || focused.tagName.toLowerCase() : null,
     help: !document.getElementById('help').hidden,
+    // Everything of the page a screen reader may come upon: its text and its elements' names.
+    all: [document.body.innerText, ...[...document.querySelectorAll('[aria-label]')]
+      .filter((element) => !element.closest('[hidden]')).map((element) => element.getAttribute('aria-label'))]
+      .join('\n'),
   };
 }
 
@@ -142,7 +146,7 @@ export async function keyboardAlone(t) {
     const what = await waitUntil(browser, `${state} ("${step.label}"): the hidden text holds the screen's rows`,
       heard, [], (now) => now.rows.join('\n') === lines.join('\n'));
     if (state === 'a test\'s sign') {
-      const told = [...what.rows, ...what.spoken, what.label].join('\n');
+      const told = [...what.rows, ...what.spoken, what.label, what.all].join('\n');
       const named = names.filter((name) => told.includes(name));
       if (named.length > 0) throw new Failure(`while a test's sign is shown the page names ${named.join(', ')}`);
     }
