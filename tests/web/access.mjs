@@ -12,11 +12,12 @@ import { Failure, load, play, shownText, waitForPage, waitUntil } from './scenar
 
 const axeSource = createRequire(import.meta.url)('axe-core').source;
 
-// A cell of a picture, as the font reads it back: no text row holds one.
-const PICTURE = /[#\u2580-\u259f]/;
+// A cell that is no text, as the font reads it back: of a picture, or the cursor of the name
+// being typed. The trainer's texts hold none.
+const NO_TEXT = /[#\u2580-\u259f]/g;
 
 function textLines(rows) {
-  return rows.filter((row) => !PICTURE.test(row)).map((row) => row.trim()).filter(Boolean);
+  return rows.map((row) => row.replace(NO_TEXT, ' ').trim()).filter(Boolean);
 }
 
 // What the page gives a screen reader now.
@@ -101,6 +102,10 @@ async function helpByKeyboard(t, browser) {
   await waitUntil(browser, 'Esc closes help, the focus back on its button', heard, [],
     (what) => !what.help && what.focus === 'help-button');
   await backToTrainer(browser, 'after help');
+  // The menu leaves Tab to the browser: it reaches the page's buttons by itself.
+  await browser.press('Tab');
+  await waitUntil(browser, 'Tab at the menu reaches the help button', heard, [], (what) => what.focus === 'help-button');
+  await backToTrainer(browser, 'after Tab');
 }
 
 // The answer list: the on-screen keys shown from the keyboard (the last tool), their names
@@ -152,6 +157,10 @@ export async function keyboardAlone(t) {
     }
     if (state === 'a missed verdict' && !what.rows.some((row) => names.some((name) => row.includes(`<${name} >`)))) {
       throw new Failure(`the missed verdict's hidden text names no sign: ${what.rows.join(' / ')}`);
+    }
+    if (state === 'a review slide' && what.rows.length > 0 && !audited.has('a caption')) {
+      audited.add('a caption');
+      say(t, 'a review slide with its caption', what);
     }
     if (step.wait === 'menu') mode = step.actions.some((a) => a.what === 't') ? 'test' : 'review';
     if (audited.has(state) || state === step.label) return;
