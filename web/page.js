@@ -54,14 +54,21 @@
     app, canvas, tools: byId('bottom'), help: byId('help'), helpButton: byId('help-button'),
     helpClose: byId('help-close'), ended: byId('ended'),
   }, reader.say);
+  // Room is kept for the most keys any wait of the trainer offers, once it has said how many.
+  let mostChoices = 0;
   const bridge = kerbwise.createBridge({
     present: screen.present,
     text: reader.text,
     beep: sound.beep,
     hint: (hint) => {
+      if (hint.mostChoices !== mostChoices) {
+        mostChoices = hint.mostChoices;
+        layout();
+      }
       reader.hint(hint);
       controls.show(hint);
     },
+    toggleFullscreen: () => fullscreen.toggle(),
     finished: () => {
       notices.showEnded(screenBox);
       reader.say(byId('ended').querySelector('p').textContent);
@@ -83,7 +90,7 @@
     const width = app.clientWidth - left - (parseFloat(style.paddingRight) || 0);
     const height = app.clientHeight - top - (parseFloat(style.paddingBottom) || 0);
     const tools = panel.querySelectorAll('.tool:not([hidden])').length;
-    const plan = kerbwise.planLayout(width, height, keysShown, tools);
+    const plan = kerbwise.planLayout(width, height, keysShown, tools, mostChoices);
     screenBox = { x: left + plan.screen.x, y: top + plan.screen.y,
       width: plan.screen.width, height: plan.screen.height };
     plan.controls.x += left;
@@ -126,17 +133,15 @@
   window.addEventListener('pageshow', layout);
 
   // --- Keys ---------------------------------------------------------------------------------
-  function modifiers(event) {
-    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-      (event.metaKey ? 8 : 0) |
-      (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
-  }
-
   window.addEventListener('keydown', (event) => {
     if (event.isComposing || pageKeys.takes(event)) return;
-    const result = bridge.key(event, modifiers(event));
-    if (result & 1) event.preventDefault();
-    if ((result & 2) && !event.repeat) fullscreen.toggle();
+    const { prevent } = bridge.key({
+      key: event.key, code: event.code, shift: event.shiftKey, ctrl: event.ctrlKey,
+      alt: event.altKey, meta: event.metaKey,
+      altGraph: !!(event.getModifierState && event.getModifierState('AltGraph')),
+      repeat: event.repeat,
+    });
+    if (prevent) event.preventDefault();
   });
 
   // --- The trainer --------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,10 +69,9 @@ struct Step {
   std::vector<Action> actions;
 };
 
-// The page's names of the hint's kinds, in their order.
+// The page's name of a hint's kind.
 std::string wait_name(WaitHint::Kind kind) {
-  constexpr std::string_view kNames[] = {"none", "menu", "line", "answers", "review", "try-again"};
-  return std::string(kNames[static_cast<std::size_t>(kind)]);
+  return std::string(name_of(kind));
 }
 
 struct Session {
@@ -277,35 +277,6 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
-// A text row read back from the screen, in UTF-8 as the page gets it; a code of the upper half
-// that no typed character gives reads as '?'.
-std::string utf8_of_row(std::string_view row) {
-  static const std::map<unsigned char, char32_t> kUpperHalf = [] {
-    std::map<unsigned char, char32_t> table;
-    for (char32_t c = 0x80; c < 0x3000; ++c) {
-      if (const auto code = cp437_from_unicode(c); code && *code >= 0x80) table.emplace(*code, c);
-    }
-    return table;
-  }();
-  std::string out;
-  for (const char byte : row) {
-    const auto code = static_cast<unsigned char>(byte);
-    const auto found = kUpperHalf.find(code);
-    const char32_t c = code < 0x80 ? code : found == kUpperHalf.end() ? U'?' : found->second;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 int usage() {
   std::fprintf(stderr, "usage: web_probe test|review|esc|f2|shift-f2|touches FROM TO OUT.json\n");
   return 2;
@@ -348,7 +319,9 @@ int main(int argc, char** argv) {
         << ", \"label\": " << quoted(pool.label(i)) << ", \"rows\": [";
     const std::vector<std::string> rows = testing::text_rows(frame);
     for (std::size_t r = 0; r < rows.size(); ++r)
-      out << (r ? ", " : "") << quoted(utf8_of_row(rows[r]));
+      out << (r ? ", " : "")
+          << quoted(utf8_from_cp437(
+                 std::span(reinterpret_cast<const std::uint8_t*>(rows[r].data()), rows[r].size())));
     out << "], \"pixels\": \"" << base64(frame.pixels) << "\"}";
   }
   out << "],\n\"candidates\": [\n";
