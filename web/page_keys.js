@@ -13,21 +13,12 @@
   function createPageKeys(elements, say) {
     const { app, canvas, tools, help, helpButton, helpClose, ended } = elements;
     let firstCtrl = -Infinity;
-    // Whether the keyboard brought the focus to the tools: a button clicked with a pointer keeps
-    // the focus too, and then keys go to the trainer as ever.
-    let byKeyboard = false;
-    let pointing = false;  // the last input was a pointer's
-    window.addEventListener('pointerdown', () => {
-      pointing = true;
-      byKeyboard = false;
+    // A button clicked with a pointer keeps the focus too: then keys go to the trainer as ever,
+    // until Tab moves the focus on.
+    let clicked = null;
+    window.addEventListener('pointerdown', (event) => {
+      clicked = event.target.closest ? event.target.closest('button') : null;
     }, true);
-    window.addEventListener('keydown', () => {
-      pointing = false;
-    }, true);
-    // Tab reaches the tools by itself where the trainer leaves it to the browser (the menu).
-    tools.addEventListener('focusin', () => {
-      byKeyboard = !pointing;
-    });
 
     const shown = (element) => !element.hidden && element.offsetParent !== null;
     const toolList = () => [...tools.querySelectorAll('button.tool')].filter(shown);
@@ -36,14 +27,13 @@
     function reachTools() {
       const list = toolList();
       if (list.length === 0) return;
-      byKeyboard = true;
+      clicked = null;
       list[0].focus();
       say('The page\'s buttons. Tab moves between them, Enter uses one, Esc goes back to the trainer.');
     }
 
     // The keys to the trainer again, the screen showing that it has them.
     function backToScreen() {
-      byKeyboard = false;
       canvas.focus({ preventScroll: true });
     }
 
@@ -73,6 +63,7 @@
         return false;  // the trainer hears nothing of a modifier alone
       }
       firstCtrl = -Infinity;
+      if (event.key === 'Tab') clicked = null;
       const focused = document.activeElement;
       if (!focused || !app.contains(focused) || focused === canvas || focused.tagName === 'INPUT') return false;
       const withModifier = event.ctrlKey || event.altKey || event.metaKey;
@@ -92,7 +83,7 @@
         return true;  // nothing runs: Start again is all there is
       }
       const list = toolList();
-      if (!byKeyboard || !list.includes(focused) || withModifier) return false;
+      if (focused === clicked || !list.includes(focused) || withModifier) return false;
       if (use(event)) return true;
       if (step !== 0) focusAt(list, list.indexOf(focused) + step, event);
       else if (event.key === 'Home') focusAt(list, 0, event);
@@ -107,9 +98,10 @@
       return true;
     }
 
-    // Closed from the keyboard, the help gives the focus back to its button.
-    helpClose.addEventListener('click', () => {
-      if (help.hidden && (document.activeElement === document.body || document.activeElement === helpClose)) {
+    // Closed from the keyboard (a click of no pointer), the help gives the focus back to its
+    // button; closed with a pointer, it leaves the keys to the trainer.
+    helpClose.addEventListener('click', (event) => {
+      if (event.detail === 0 && help.hidden) {
         helpButton.focus({ preventScroll: true });
       }
     });
