@@ -46,6 +46,13 @@ async function audit(t, browser, state) {
     .then((results) => results.violations.map((v) => `${v.id} (${v.impact}): ${v.help}; at ` +
       v.nodes.map((node) => node.target.join(' ')).join(', '))));
   if (violations.length > 0) throw new Failure(`axe-core at ${state}: ${violations.join(' | ')}`);
+  // Where the learner asks for less motion (Chromium is told so), nothing moves.
+  const moving = await browser.evaluate(() => (matchMedia('(prefers-reduced-motion: reduce)').matches
+    ? [...document.querySelectorAll('*')].filter((element) => {
+      const style = getComputedStyle(element);
+      return style.animationName !== 'none' || parseFloat(style.transitionDuration) > 0;
+    }).map((element) => element.id || element.tagName) : []));
+  if (moving.length > 0) throw new Failure(`at ${state}, with reduced motion asked for, ${moving.join(', ')} move`);
 }
 
 function say(t, state, what) {
@@ -131,6 +138,7 @@ async function answerKeys(t, browser, expected, step, names) {
 
 export async function keyboardAlone(t) {
   const browser = await t.open({ viewport: { width: 1024, height: 768 } });
+  if (browser.name === 'chromium') await browser.page.emulateMedia({ reducedMotion: 'reduce' });
   const { expected } = await load(t, browser, 'test', 'keyboard alone');
   const listPage = expected.pages.find((page) => {
     const lines = textLines(page.rows);
