@@ -46,12 +46,17 @@ async function audit(t, browser, state) {
     .then((results) => results.violations.map((v) => `${v.id} (${v.impact}): ${v.help}; at ` +
       v.nodes.map((node) => node.target.join(' ')).join(', '))));
   if (violations.length > 0) throw new Failure(`axe-core at ${state}: ${violations.join(' | ')}`);
-  // Where the learner asks for less motion (Chromium is told so), nothing moves.
-  const moving = await browser.evaluate(() => (matchMedia('(prefers-reduced-motion: reduce)').matches
-    ? [...document.querySelectorAll('*')].filter((element) => {
-      const style = getComputedStyle(element);
-      return style.animationName !== 'none' || parseFloat(style.transitionDuration) > 0;
-    }).map((element) => element.id || element.tagName) : []));
+  // Where the learner asks for less motion (Chromium is told so), nothing moves: no animation or
+  // transition running changes where a thing is or how large.
+  const moving = await browser.evaluate(() => {
+    if (!matchMedia('(prefers-reduced-motion: reduce)').matches) return [];
+    const motion = /^(transform|translate|rotate|scale|left|top|right|bottom|width|height|inset|margin)/;
+    return document.getAnimations().filter((animation) => (animation.transitionProperty
+      ? motion.test(animation.transitionProperty)
+      : animation.effect.getKeyframes().some((frame) => Object.keys(frame).some((key) => motion.test(key)))))
+      .map((animation) => `${animation.effect.target.id || animation.effect.target.tagName} ` +
+        (animation.animationName || animation.transitionProperty || 'animated by script'));
+  });
   if (moving.length > 0) throw new Failure(`at ${state}, with reduced motion asked for, ${moving.join(', ')} move`);
 }
 
