@@ -86,6 +86,7 @@
       },
       hintEnd: () => {
         hint = building;
+        window.Module.page.lastHint = hint;
         page.hint(hint);
       },
       toggleFullscreen: () => {
@@ -96,6 +97,7 @@
         page.finished();
       },
       textRows: [],  // the screen's text rows, as last shown
+      lastHint: hint,  // the hint of the current wait
       waits: 0,  // how often the trainer has slept: once per pause or key wait, never per poll
     };
 

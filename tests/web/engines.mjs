@@ -334,8 +334,8 @@ class WebKitBrowser extends Browser {
     const Key = this.Key;
     const named = {
       Escape: Key.ESCAPE, Enter: Key.ENTER, Tab: Key.TAB, Backspace: Key.BACK_SPACE, Space: ' ',
-      ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, Home: Key.HOME, End: Key.END,
-      PageDown: Key.PAGE_DOWN, Shift: Key.SHIFT, Alt: Key.ALT, Control: Key.CONTROL,
+      ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, ArrowLeft: Key.ARROW_LEFT, Home: Key.HOME,
+      End: Key.END, Delete: Key.DELETE, PageDown: Key.PAGE_DOWN, Shift: Key.SHIFT, Alt: Key.ALT, Control: Key.CONTROL,
       F1: Key.F1, F2: Key.F2, F5: Key.F5, F12: Key.F12,
     };
     return named[name] || name;

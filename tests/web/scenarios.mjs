@@ -270,28 +270,72 @@ async function f2Keys(t) {
   await shownText(browser, '#ended', 'after Shift+F2, the page\'s notice', 'Start again');
 }
 
-// The keys the trainer acts on are kept from the browser, every other one is left to it; at the
-// menu the trainer ignores all of these.
+// The keys the trainer acts on at its current wait are kept from the browser, every other one is
+// left to it: at the title all but its choices, at the name prompt all but the editing keys. The
+// page is told the text and hint of each screen on the way to the first answer list.
 async function keysKept(t) {
   const browser = await t.open({ viewport: { width: 1024, height: 768 } });
-  const { expected } = await load(t, browser, 'review', 'keys');
-  const title = expected.candidates[0].steps[1].page;
+  const { expected } = await load(t, browser, 'test', 'keys');
+  const [title, prompt] = [1, 2].map((i) => expected.candidates[0].steps[i].page);
   await waitForPage(t, browser, expected, [title], 'keys: the title');
   await browser.evaluate(() => {
     window.keysSeen = [];
     window.addEventListener('keydown', (event) => window.keysSeen.push([event.key, event.defaultPrevented]));
   });
-  const kept = { Tab: true, Backspace: true, Space: true, ArrowDown: true, Home: true, F1: false,
-    F12: false, PageDown: false };
-  for (const key of Object.keys(kept)) await browser.press(key);
-  const seen = await waitUntil(browser, 'keys: every key reached the page', () => window.keysSeen, [],
-    (keys) => keys.length >= Object.keys(kept).length);
-  for (const [key, prevented] of seen) {
-    if (kept[key === ' ' ? 'Space' : key] !== prevented) {
-      throw new Failure(`the key "${key}" was ${prevented ? 'taken from' : 'left to'} the browser`);
+  // Each key, and whether the browser must not act on it: the trainer acts on it at this wait.
+  const pressed = async (where, taken) => {
+    const before = await browser.evaluate(() => window.keysSeen.length);
+    for (const key of Object.keys(taken)) await browser.press(key);
+    const seen = await waitUntil(browser, `keys: every key reached the page at ${where}`,
+      () => window.keysSeen, [], (keys) => keys.length >= before + Object.keys(taken).length);
+    for (const [key, prevented] of seen.slice(before)) {
+      if (taken[key === ' ' ? 'Space' : key] !== prevented) {
+        throw new Failure(`at ${where} the key "${key}" was ${prevented ? 'taken from' : 'left to'} the browser`);
+      }
     }
+  };
+  // The page is told the screen's text and what the wait offers, as names and words.
+  const told = await waitUntil(browser, 'keys: the title\'s text and hint', () => ({
+    rows: Module.page.textRows, hint: Module.page.lastHint }), [],
+  (page) => page.rows.length === 25 && page.hint.kind === 'menu');
+  const offered = told.hint.choices.map((choice) => `${choice.key} ${choice.label} ${choice.effect}`).join(', ');
+  if (told.rows[8] !== '(T)est or (R)eview or (Q)uit?' || told.rows[0] !== '   KERBWISE' ||
+      told.hint.scene !== 'menu' || offered !== 'T Test none, R Review none, Q Quit ends-program' ||
+      told.hint.progress !== null || told.hint.progressText !== '' || !(told.hint.mostChoices > 3)) {
+    throw new Failure(`the title was told as ${JSON.stringify(told)}`);
   }
+  // The title acts on its choices alone; Tab last, as it moves the focus to the page's tools.
+  await pressed('the title', { Backspace: false, Space: false, ArrowDown: false, Home: false, Escape: false,
+    Enter: false, F1: false, F12: false, PageDown: false, Tab: false });
   await waitForPage(t, browser, expected, [title], 'keys: the title after keys it ignores');
+  await pressed('the title', { t: true });
+  await waitForPage(t, browser, expected, [prompt], 'keys: the name prompt');
+  await waitUntil(browser, 'keys: the name prompt\'s text and hint', () => ({
+    rows: Module.page.textRows, hint: Module.page.lastHint }), [],
+  (page) => page.rows[10] === 'YOUR NAME?' && page.hint.kind === 'line' && page.hint.scene === 'name');
+  // The name prompt takes every key that edits the line, and leaves the others to the browser.
+  await pressed('the name prompt', { a: true, Space: true, Backspace: true, Tab: true, ArrowLeft: true, Home: true,
+    End: true, Delete: true, Escape: true, F1: false, F12: false, PageDown: false });
+  // Esc cleared the line: Enter takes the empty name. The sign is told with the test's progress,
+  // the list with every letter's key, row and sign name, and Esc apart.
+  await browser.press('Enter');
+  const sign = await waitUntil(browser, 'keys: the first sign\'s hint', () => Module.page.lastHint, [],
+    (hint) => hint.scene === 'sign');
+  const { right, tries, goal } = sign.progress || {};
+  if (`${right} ${tries} ${goal}` !== '0 0 21' ||
+      sign.progressText !== '0 of 21 right \u00b7 0 tries' || sign.kind !== 'none' || sign.choices.length !== 0) {
+    throw new Failure(`the first sign was told as ${JSON.stringify(sign)}`);
+  }
+  const list = await waitUntil(browser, 'keys: the answer list\'s text and hint', () => ({
+    rows: Module.page.textRows, hint: Module.page.lastHint }), [],
+  (page) => page.hint.scene === 'answers');
+  const [first, esc] = [list.hint.choices[0], list.hint.choices[list.hint.choices.length - 1]];
+  if (list.hint.kind !== 'answers' || list.hint.choices.length !== list.hint.mostChoices ||
+      `${first.key} ${first.label} ${first.row} ${first.effect} ${first.text}` !== 'A A 1 none SCHOOL ZONE' ||
+      `${esc.key} ${esc.label} ${esc.effect}` !== 'Escape Esc throws-work-away' ||
+      list.rows[0] !== '          A) SCHOOL ZONE') {
+    throw new Failure(`the answer list was told as ${JSON.stringify(list)}`);
+  }
   const lock = await browser.evaluate(() => Boolean(navigator.keyboard && navigator.keyboard.lock));
   t.log(`keys: the browser kept the keys it should; Keyboard Lock ${lock ? 'is there' : 'is missing'}`);
 }
