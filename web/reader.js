@@ -44,6 +44,10 @@
     return rows.map((row) => row.trim()).filter((row) => row !== '');
   }
 
+  // Once said, a message leaves the live region after a while, so that reading the page through
+  // does not come upon the screen's text twice.
+  const SAID_MS = 10000;
+
   function createReader(elements) {
     const { canvas, rowsElement, live } = elements;
     let rows = [];
@@ -51,10 +55,17 @@
     let progressText = '';
     let said = { scene: null, text: null, lines: 0 };
     let pending = false;
+    let clearing = 0;
 
     function paragraphs(element, lines) {
       while (element.firstChild) element.removeChild(element.firstChild);
       for (const line of lines) element.appendChild(document.createElement('p')).textContent = line;
+    }
+
+    function speak(lines) {
+      paragraphs(live, lines);
+      clearTimeout(clearing);
+      clearing = setTimeout(() => paragraphs(live, []), SAID_MS);
     }
 
     function label() {
@@ -88,7 +99,7 @@
       paragraphs(rowsElement, lines);
       const message = news(lines);
       said = { scene, text: lines.join('\n'), lines: lines.length };
-      if (message) paragraphs(live, message.filter(Boolean));
+      if (message) speak(message.filter(Boolean));
     }
 
     function changed() {
@@ -108,7 +119,7 @@
         changed();
       },
       // The page's own words, said at once: the trainer has ended, a tool was reached.
-      say: (text) => paragraphs(live, [text]),
+      say: (text) => speak([text]),
       rows: () => rows.slice(),
     };
   }
