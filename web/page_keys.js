@@ -3,7 +3,7 @@
 // sees as a key, brings the focus to the page's tools from any screen. There Tab and the arrow
 // keys move between the tools, Enter and Space use one, Esc gives the keys back to the trainer,
 // and any other key goes to the trainer as ever. The help panel keeps every key while it is
-// open; Esc closes it.
+// open; Esc or ? closes it.
 'use strict';
 
 (function (kerbwise) {
@@ -71,7 +71,7 @@
 
       if (!help.hidden && help.contains(focused)) {
         if (use(event)) return true;
-        if (event.key === 'Escape') helpClose.click();
+        if (event.key === 'Escape' || event.key === '?') helpClose.click();
         else if (event.key === 'Tab' && !withModifier) {
           const list = focusables(help);
           focusAt(list, list.indexOf(focused) + step, event);

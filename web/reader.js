@@ -1,6 +1,7 @@
 // The screen as text, for a screen reader or a magnifier's reading mode: a visually hidden copy
 // of the screen's text rows, the screen's own label saying which screen it is, and a live region
-// that says what a learner must hear as the screens change. The trainer gives the rows
+// that says what a learner must hear as the screens change (the on-screen keys are named in
+// controls.js). The trainer gives the rows
 // (`text(rows)`) and, with each wait, the scene on screen (`hint(hint)`); a sign asked in a test
 // is the question itself, so while one is shown nothing here names it.
 'use strict';
@@ -22,22 +23,6 @@
 
   // The scene a wait stands for, where a hint names none.
   const KIND_SCENES = { menu: 'menu', line: 'name', answers: 'answers', review: 'slide', 'try-again': 'result' };
-
-  // What a choice's key does, in its accessible name.
-  const EFFECTS = {
-    'throws-work-away': 'back to the title',
-    'ends-program': 'ends KERBWISE',
-  };
-
-  // The accessible name of an on-screen key: what the screen calls it, then the text of its
-  // row where that says more (at the answer wait, the sign's name), then what it costs.
-  function keyName(choice) {
-    const parts = [choice.label];
-    const text = (choice.text || '').trim();
-    if (text && text !== choice.label) parts.push(text);
-    if (EFFECTS[choice.effect]) parts.push(EFFECTS[choice.effect]);
-    return parts.join(': ');
-  }
 
   // Rows without the blanks around them, empty rows left out.
   function linesOf(rows) {
@@ -124,6 +109,5 @@
     };
   }
 
-  kerbwise.keyName = keyName;
   kerbwise.createReader = createReader;
 }(self.kerbwise = self.kerbwise || {}));
