@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "drawing/page.h"
 #include "export/file_set.h"
 #include "export/png_memory.h"
 #include "export/study_sheet.h"
-#include "platform/page.h"
 #include "signs/signs.h"
 
 namespace kerbwise {
