@@ -75,6 +75,7 @@ class Trainer {
 
   Host& host_;
   // The screen reports its steps to the event loop, which presents the screen before it waits.
+  // The screen is made first and is given the loop's address; it takes no step until run().
   Screen screen_;
   EventLoop events_;
   Keyboard keyboard_;
