@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/page.h"
+#include "drawing/page.h"
 
 namespace kerbwise {
 

@@ -33,7 +33,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "platform/key_text.h"
 #include "signs/signs.h"
 #include "tests/support/key_notation.h"
