@@ -1,34 +1,39 @@
 #!/usr/bin/env bash
 # Builds the web page into BUILD/web: the trainer in WebAssembly with Emscripten (embedded in
-# kerbwise.js), the icons drawn by the program's own sign picture with the native icon tool,
-# and the page's static files, with the service worker's file list and version filled in; and
-# the same folder as BUILD/kerbwise-web-VERSION.zip, VERSION being the project's.
-#   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL]
-# ICONS_TOOL is a kerbwise_icons already built (the tests' build has one); without it a
-# native build of its own under BUILD/web-tools makes it.
+# kerbwise.js) and the study sheet's part of the core (kerbwise-sheet.js), the icons drawn by
+# the program's own sign picture with the native icon tool, the page's static files, with the
+# service worker's file list and version filled in, and the sign export (signs/: the 22
+# pictures and the study sheet as plain files) from the native export tool; and the same
+# folder as BUILD/kerbwise-web-VERSION.zip, VERSION being the project's.
+#   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL EXPORT_TOOL]
+# ICONS_TOOL and EXPORT_TOOL are a kerbwise_icons and a kerbwise_sign_export already built
+# (the tests' build has them); without them a native build of its own under BUILD/web-tools
+# makes them.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$1
 jobs=${2:-6}
 icons=${3:-}
+export_tool=${4:-}
 site=$build/web
 
 # Debian's Emscripten runs its JavaScript optimiser with the first node on the PATH, which
 # finds Debian's acorn module only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-if [ -z "$icons" ]; then
+if [ -z "$icons" ] || [ -z "$export_tool" ]; then
   cmake -S "$source_dir" -B "$build/web-tools" -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF \
     -DKERBWISE_WINDOW=OFF >/dev/null
-  cmake --build "$build/web-tools" -j "$jobs" --target kerbwise_icons
+  cmake --build "$build/web-tools" -j "$jobs" --target kerbwise_icons kerbwise_sign_export
   icons=$build/web-tools/kerbwise_icons
+  export_tool=$build/web-tools/kerbwise_sign_export
 fi
 
 emcmake cmake -S "$source_dir" -B "$build/web-wasm" -DCMAKE_BUILD_TYPE=Release \
   -DKERBWISE_TESTS=OFF -DKERBWISE_WINDOW=OFF -DKERBWISE_WERROR=ON \
   -DCMAKE_CXX_FLAGS=-fexceptions >/dev/null
-cmake --build "$build/web-wasm" -j "$jobs" --target kerbwise_web
+cmake --build "$build/web-wasm" -j "$jobs" --target kerbwise_web kerbwise_sheet_web
 
 rm -rf "$site.new"
 mkdir -p "$site.new/icons"
@@ -36,7 +41,8 @@ mkdir -p "$site.new/icons"
 for file in "$source_dir"/web/*; do
   case "${file##*/}" in sw.js | README.txt) ;; *) cp -r "$file" "$site.new/" ;; esac
 done
-cp "$build/web-wasm/hosts/web/kerbwise.js" "$site.new/"
+cp "$build/web-wasm/hosts/web/kerbwise.js" "$build/web-wasm/hosts/web/kerbwise-sheet.js" \
+  "$site.new/"
 "$icons" "$site.new/icons" 48 192 512
 release=$(sed -n 's/^project(kerbwise VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 if [ -z "$release" ]; then
@@ -45,6 +51,11 @@ if [ -z "$release" ]; then
 fi
 sed "s|@VERSION@|$release|" "$source_dir/web/README.txt" >"$site.new/README.txt"
 version=$(node "$source_dir/hosts/web/write_worker.mjs" "$site.new")
+
+# The sign export, for whoever prints or copies the signs without the page. It comes after the
+# worker's list of files: the page makes its own sheet (sheet.html), so a served copy needs
+# none of these offline.
+"$export_tool" "$site.new/signs"
 
 rm -rf "$site"
 mv "$site.new" "$site"
