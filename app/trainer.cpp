@@ -1,6 +1,9 @@
 #include "app/trainer.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <tuple>
 
 #include "signs/signs.h"
 
@@ -12,26 +15,20 @@ constexpr int kRightAnswersToFinish = 21;
 constexpr int kDiscardedKeys = 12;
 constexpr std::string_view kOneSecond = "mfp1";
 constexpr std::string_view kTwoSeconds = "mfp1p1";
-const KeyText kEsc(1, key::esc);
 
 using Effect = WaitHint::Effect;
-using Choice = WaitHint::Choice;
+using Kind = WaitHint::Kind;
+using Scene = WaitHint::Scene;
+using Act = WaitRow::Act;
 constexpr char kEscText[] = {key::esc, '\0'};
 constexpr std::string_view kEscKey(kEscText, 1);
-constexpr Choice kMenuChoices[] = {
-    {"T", "Test"}, {"R", "Review"}, {"Q", "Quit", 0, Effect::ends_program}};
-constexpr Choice kEscChoice{kEscKey, "Esc", 0, Effect::throws_work_away};
-constexpr Choice kReviewChoices[] = {kEscChoice};
-constexpr Choice kTryAgainChoices[] = {{"Y", "Yes"}, {"N", "No", 0, Effect::ends_program}};
-constexpr WaitHint kNoKeys{};
-constexpr WaitHint kMenuKeys{WaitHint::Kind::menu, kMenuChoices};
-constexpr WaitHint kLineKeys{WaitHint::Kind::line, {}};
-constexpr WaitHint kReviewKeys{WaitHint::Kind::review, kReviewChoices};
-constexpr WaitHint kTryAgainKeys{WaitHint::Kind::try_again, kTryAgainChoices};
-
-bool is_either_case(std::string_view key_text, char upper) {
-  return key_text.size() == 1 && (key_text[0] == upper || key_text[0] == upper - 'A' + 'a');
-}
+constexpr WaitRow kMenuRows[] = {{{"T", "Test"}, Act::take_test},
+                                 {{"R", "Review"}, Act::take_review},
+                                 {{"Q", "Quit", 0, Effect::ends_program}, Act::quit}};
+constexpr WaitRow kEscRow{{kEscKey, "Esc", 0, Effect::throws_work_away}, Act::restart};
+constexpr WaitRow kReviewRows[] = {kEscRow};
+constexpr WaitRow kTryAgainRows[] = {{{"Y", "Yes"}, Act::restart},
+                                     {{"N", "No", 0, Effect::ends_program}, Act::quit}};
 
 }  // namespace
 
@@ -62,7 +59,7 @@ int Trainer::run() {
   }
   // The quit routine's own steps. A second F2 now would only start them again.
   screen_.set_step_hook(nullptr);
-  host_.hint_wait(kNoKeys);
+  offer(Kind::none, Scene::ended);
   screen_.set_text_mode();
   screen_.set_text_width(80);
   screen_.clear_screen();
@@ -82,8 +79,46 @@ void Trainer::empty_line() {
   screen_.print_text("", LineEnding::new_line);
 }
 
+void Trainer::offer(WaitHint::Kind kind, WaitHint::Scene scene, std::span<const WaitRow> rows,
+                    Progress progress) {
+  static constexpr int kMostChoices = static_cast<int>(
+      std::max({std::size(kMenuRows), std::size(kReviewRows), std::size(kTryAgainRows),
+                std::tuple_size_v<decltype(answer_rows_)>}));
+  rows_ = rows;
+  hint_choices_.clear();
+  for (const WaitRow& row : rows) hint_choices_.push_back(row.choice);
+  host_.hint_wait({kind, scene, hint_choices_, progress, kMostChoices});
+}
+
+TestProgress Trainer::test_progress() const {
+  return {state_.right_count, state_.right_count + state_.miss_count, kRightAnswersToFinish};
+}
+
+const WaitRow* Trainer::row_for(std::string_view key_text) const {
+  const WaitHint hint{.choices = hint_choices_};
+  const WaitHint::Choice* choice = hint.choice_for(key_text);
+  return choice == nullptr ? nullptr
+                           : &rows_[static_cast<std::size_t>(choice - hint_choices_.data())];
+}
+
+void Trainer::act_on(const WaitRow* row) {
+  if (row == nullptr) return;
+  switch (row->act) {
+    case Act::take_test:
+      instructions_screen();
+    case Act::take_review:
+      review_mode();
+    case Act::quit:
+      quit_routine();
+    case Act::restart:
+      restart();
+    case Act::answer:
+      return;
+  }
+}
+
 void Trainer::startup_sequence() {
-  host_.hint_wait(kNoKeys);
+  offer(Kind::none, Scene::banner);
   keyboard_.clear_key_traps();
   random_.seed_random(host_);
   load_sign_table(state_);
@@ -101,12 +136,10 @@ void Trainer::startup_sequence() {
 }
 
 void Trainer::menu_loop() {
-  host_.hint_wait(kMenuKeys);
+  offer(Kind::menu, Scene::menu, kMenuRows);
   for (;;) {
     state_.reply_key = keyboard_.read_key(KeyWait::until_pressed);
-    if (is_either_case(state_.reply_key, 'T')) instructions_screen();
-    if (is_either_case(state_.reply_key, 'R')) review_mode();
-    if (is_either_case(state_.reply_key, 'Q')) quit_routine();
+    act_on(row_for(state_.reply_key));
   }
 }
 
@@ -123,7 +156,7 @@ void Trainer::instructions_screen() {
   empty_line();
   screen_.print_text("Use <ESC> to stop.", LineEnding::new_line);
   empty_line();
-  host_.hint_wait(kLineKeys);
+  offer(Kind::line, Scene::name);
   state_.player_name = keyboard_.read_line("YOUR NAME");
   screen_.clear_screen();
   question_loop();
@@ -139,7 +172,7 @@ void Trainer::show_sign(int sign_index) {
 
 void Trainer::question_loop() {
   for (;;) {
-    host_.hint_wait(kNoKeys);
+    offer(Kind::none, Scene::sign, {}, test_progress());
     do {
       const int pick = static_cast<int>(random_.next_random() * kSignCount);
       state_.current_sign = 1 + std::min(pick, kSignCount - 1);
@@ -147,9 +180,10 @@ void Trainer::question_loop() {
     show_sign(state_.current_sign);
     tones_.play_tones(kTwoSeconds);
     answer_list();
-    if (state_.reply_key == kEsc) restart();
-    host_.hint_wait(kNoKeys);
-    if (is_either_case(state_.reply_key, answer_letter(state_.current_sign))) {
+    const WaitRow* row = row_for(state_.reply_key);
+    act_on(row);
+    const bool right = row != nullptr && row->choice.key[0] == answer_letter(state_.current_sign);
+    if (right) {
       state_.answered[state_.current_sign] = true;
       screen_.clear_screen();
       empty_line();
@@ -167,6 +201,7 @@ void Trainer::question_loop() {
       screen_.print_text(state_.SignTable[state_.current_sign], LineEnding::stay);
       screen_.print_text(" >", LineEnding::new_line);
     }
+    offer(Kind::none, right ? Scene::right : Scene::missed, {}, test_progress());
     tones_.play_tones(kTwoSeconds);
     if (state_.right_count == kRightAnswersToFinish) result_screen();
   }
@@ -176,14 +211,15 @@ void Trainer::answer_list() {
   screen_.clear_screen();
   for (int n = 1; n <= kSignCount; ++n) {
     const std::string_view letter(&sign_entry(n).answer_letter, 1);
-    answer_choices_[n - 1] = {letter, letter, screen_.cursor().row};
+    answer_rows_[n - 1] = {
+        {letter, letter, screen_.cursor().row, Effect::none, state_.SignTable[n]}, Act::answer};
     screen_.print_text("          ", LineEnding::stay);
     screen_.print_text(letter, LineEnding::stay);
     screen_.print_text(") ", LineEnding::stay);
     screen_.print_text(state_.SignTable[n], LineEnding::new_line);
   }
-  answer_choices_.back() = kEscChoice;
-  host_.hint_wait({WaitHint::Kind::answers, answer_choices_});
+  answer_rows_.back() = kEscRow;
+  offer(Kind::answers, Scene::answers, answer_rows_, test_progress());
   // Keys typed while the sign was drawn or shown are not answers.
   for (int i = 0; i < kDiscardedKeys; ++i) keyboard_.read_key();
   do {
@@ -195,30 +231,32 @@ void Trainer::result_screen() {
   screen_.clear_screen();
   screen_.print_text("You needed ", LineEnding::stay);
   screen_.print_number(state_.miss_count + state_.right_count);
-  screen_.print_text(" tries for 21 signs.", LineEnding::new_line);
+  std::string tries_for = " tries for ";
+  tries_for += std::to_string(kRightAnswersToFinish);
+  tries_for += " signs.";
+  screen_.print_text(tries_for, LineEnding::new_line);
   empty_line();
   screen_.print_text("Try Again? (Y/N) ", LineEnding::stay);
   screen_.print_text(state_.player_name, LineEnding::new_line);
-  host_.hint_wait(kTryAgainKeys);
+  offer(Kind::try_again, Scene::result, kTryAgainRows, test_progress());
   for (;;) {
     state_.reply_key = keyboard_.read_key(KeyWait::until_pressed);
-    if (is_either_case(state_.reply_key, 'Y')) restart();
-    if (is_either_case(state_.reply_key, 'N')) quit_routine();
+    act_on(row_for(state_.reply_key));
   }
 }
 
 // Esc pressed at any moment of a slide waits for the slide's end, so the review takes it
 // throughout.
 void Trainer::review_mode() {
-  host_.hint_wait(kReviewKeys);
   for (state_.review_index = 1; state_.review_index <= kSignCount; ++state_.review_index) {
+    offer(Kind::review, Scene::slide, kReviewRows, ReviewProgress{state_.review_index, kSignCount});
     show_sign(state_.review_index);
     tones_.play_tones(kOneSecond);
     screen_.locate(23, 10);
     screen_.print_text(state_.SignTable[state_.review_index], LineEnding::new_line);
     tones_.play_tones(kOneSecond);
     state_.reply_key = keyboard_.read_key();
-    if (state_.reply_key == kEsc) restart();
+    act_on(row_for(state_.reply_key));
   }
   restart();
 }

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "app/state.h"
 #include "platform/host.h"
@@ -15,6 +17,14 @@
 #include "platform/tone_sequencer.h"
 
 namespace kerbwise {
+
+// One row of a wait's table: the choice as the host hears of it, and what taking it does. The
+// hint of the wait is made from its rows, and the wait's key handling reads the same rows.
+struct WaitRow {
+  enum class Act { take_test, take_review, quit, restart, answer };
+  WaitHint::Choice choice;
+  Act act = Act::answer;
+};
 
 class Trainer {
  public:
@@ -53,6 +63,14 @@ class Trainer {
   [[noreturn]] void quit_routine();
   void show_sign(int sign_index);
   void empty_line();
+  // Tells the host what the coming waits act on: `rows` is the wait's table.
+  void offer(WaitHint::Kind kind, WaitHint::Scene scene, std::span<const WaitRow> rows = {},
+             Progress progress = {});
+  TestProgress test_progress() const;
+  // The row of the current wait's table that `key_text` takes, if any.
+  const WaitRow* row_for(std::string_view key_text) const;
+  // Does what the row taken says; an answer, or no row, is the caller's.
+  void act_on(const WaitRow* row);
 
   Host& host_;
   Screen screen_;
@@ -61,8 +79,12 @@ class Trainer {
   RandomSource random_;
   State state_;
   std::int64_t restarts_ = 0;
-  // The answer letters by the rows that show them, and Esc: the hint of the answer wait.
-  std::array<WaitHint::Choice, kSignCount + 1> answer_choices_{};
+  // The answer letters by the rows that show them, and Esc: the table of the answer wait,
+  // filled as the list prints.
+  std::array<WaitRow, kSignCount + 1> answer_rows_{};
+  // The current wait's table, and the choices of the hint made from it.
+  std::span<const WaitRow> rows_;
+  std::vector<WaitHint::Choice> hint_choices_;
 };
 
 }  // namespace kerbwise

@@ -155,7 +155,40 @@ constexpr std::array<char32_t, 128> kUpperHalf = {
 
 constexpr char32_t kReplacement = U'\uFFFD';
 
+void append_utf8(std::string& out, char32_t code_point) {
+  const auto byte = [&](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+  if (code_point < 0x80) {
+    byte(code_point);
+  } else if (code_point < 0x800) {
+    byte(0xC0 | (code_point >> 6));
+    byte(0x80 | (code_point & 0x3F));
+  } else {
+    byte(0xE0 | (code_point >> 12));
+    byte(0x80 | ((code_point >> 6) & 0x3F));
+    byte(0x80 | (code_point & 0x3F));
+  }
+}
+
 }  // namespace
+
+std::string utf8_from_cp437(std::span<const std::uint8_t> codes) {
+  std::string out;
+  out.reserve(codes.size());
+  for (const std::uint8_t code : codes) {
+    if (code >= 0x80) {
+      // 255, the no-break space, is the one upper-half code no typed character maps to.
+      const char32_t upper = kUpperHalf[code - 0x80];
+      append_utf8(out, upper != 0 ? upper : U'\u00A0');
+    } else if (code == 0) {
+      out.push_back(' ');
+    } else if (code < 0x20 || code == 0x7F) {
+      append_utf8(out, kReplacement);  // never printed: the trainer prints no control code
+    } else {
+      out.push_back(static_cast<char>(code));
+    }
+  }
+  return out;
+}
 
 std::optional<unsigned char> cp437_from_unicode(char32_t code_point) {
   if (code_point >= U' ' && code_point <= U'~') return static_cast<unsigned char>(code_point);

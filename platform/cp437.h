@@ -4,7 +4,9 @@
 // (Unicode, as the window system or a web page delivers it) and the 8-bit codes the trainer
 // stores, wraps and draws. Every host that takes typed text goes through here.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,10 @@ namespace kerbwise {
 // The code page 437 code of a character a person may type, if the 8-bit set holds it:
 // printable ASCII maps to itself, the upper half's letters and symbols to 128..255.
 std::optional<unsigned char> cp437_from_unicode(char32_t code_point);
+
+// Printed codes as UTF-8 text, for a host that reads the screen out: each code as the
+// character it shows, 0 as a blank.
+std::string utf8_from_cp437(std::span<const std::uint8_t> codes);
 
 // The code points of UTF-8 text; a malformed sequence becomes U+FFFD.
 std::u32string decode_utf8(std::string_view utf8);

@@ -4,7 +4,6 @@
 // key buffer and clock arithmetic; a host only shows a finished image, hands over input events,
 // tells the time and beeps. A window host serves users, a headless host serves tests.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -12,17 +11,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/wait_hint.h"
+
 namespace kerbwise {
 
 // Time since the host started, on its monotonic clock (virtual for the headless host).
 using HostTime = std::chrono::microseconds;
 
 // What the display shows: `width` × `height` colour numbers 0 to 15, row by row. A 320×200
-// graphics page, or the 40- or 80-column text screen rendered in 8×8 cells.
+// graphics page, or the 40- or 80-column text screen rendered in 8×8 cells. `text` is what was
+// printed on it, for a host that reads it out: 25 rows of `text_columns` code page 437 codes,
+// a blank (32) where nothing was printed; a picture drawn over a cell leaves its code.
 struct Image {
   int width = 0;
   int height = 0;
-  std::span<const std::uint8_t> pixels;
+  std::span<const std::uint8_t> pixels{};
+  int text_columns = 0;
+  std::span<const std::uint8_t> text{};
 };
 
 // A key in key text form: one character for an ordinary key, or "\0" plus the PC scan code for
@@ -36,36 +41,6 @@ struct InputEvent {
   static InputEvent key_text(std::string text) { return {Kind::key, std::move(text)}; }
   static InputEvent close_request() { return {Kind::close, {}}; }
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
-};
-
-// What the program's current wait acts on, for a host that offers keys of its own (on a touch
-// screen, say). It only describes the wait: every key still arrives through wait_for_input and
-// is judged by the program as ever. The texts are the program's own and live as long as it.
-struct WaitHint {
-  enum class Kind {
-    none,       // a picture, a pause or a verdict: nothing but F2 acts now
-    menu,       // T, R or Q
-    line,       // the name prompt: a typed line, ended by Enter
-    answers,    // a letter A to V, or Esc
-    review,     // Esc, acted on at the end of the slide it is pressed in
-    try_again,  // Y or N
-  };
-  // What taking a choice costs the learner, so that a host can keep such keys apart.
-  enum class Effect { none, throws_work_away, ends_program };
-  struct Choice {
-    std::string_view key;    // the key text it sends, as the keyboard would
-    std::string_view label;  // what the screen calls it
-    int row = 0;             // the text row (1 to 25) on screen that stands for it; 0 for none
-    Effect effect = Effect::none;
-    friend bool operator==(const Choice&, const Choice&) = default;
-  };
-  Kind kind = Kind::none;
-  std::span<const Choice> choices;
-
-  friend bool operator==(const WaitHint& a, const WaitHint& b) {
-    return a.kind == b.kind &&
-           std::equal(a.choices.begin(), a.choices.end(), b.choices.begin(), b.choices.end());
-  }
 };
 
 class Host {
@@ -91,9 +66,9 @@ class Host {
   // A short tone: a key was dropped because a buffer or a line is full.
   virtual void beep() = 0;
 
-  // What the coming waits act on, until the next call, which may reuse the choices' storage.
-  // Called by the trainer whenever that changes, before it waits. A host with only a keyboard
-  // has no use for it.
+  // What the coming waits act on, until the next call, which may reuse the choices' storage
+  // (their texts may change with it). Called by the trainer whenever that changes, before it
+  // waits. A host with only a keyboard needs it only to show the progress.
   virtual void hint_wait(const WaitHint& hint) { static_cast<void>(hint); }
 };
 

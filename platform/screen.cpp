@@ -15,6 +15,11 @@ namespace kerbwise {
 namespace {
 
 constexpr int kTextScreenHeight = kTextRows * kCellSize;
+constexpr std::uint8_t kBlank = ' ';
+
+std::vector<std::uint8_t> blank_text(int columns) {
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(kTextRows * columns), kBlank);
+}
 
 void draw_glyph(std::span<std::uint8_t> pixels, int stride, TextCursor cell, unsigned char code) {
   const Glyph& glyph = glyph_for(code);
@@ -45,7 +50,11 @@ std::string number_digits(unsigned long long magnitude) {
 
 }  // namespace
 
-Screen::Screen(Host& host) : host_(host), text_screen_(kCellSize * 40 * kTextScreenHeight) {
+Screen::Screen(Host& host)
+    : host_(host),
+      text_screen_(kCellSize * 40 * kTextScreenHeight),
+      page_text_{blank_text(kGraphicsColumns), blank_text(kGraphicsColumns)},
+      screen_text_(blank_text(40)) {
   paint_on(drawing_page());
 }
 
@@ -58,6 +67,7 @@ void Screen::set_graphics_mode() {
   if (mode_ != DisplayMode::graphics) {
     mode_ = DisplayMode::graphics;
     for (Page& page : pages_) page.fill(colour::black);
+    for (auto& text : page_text_) std::fill(text.begin(), text.end(), kBlank);
     cursor_ = {};
     return_home();
   }
@@ -90,6 +100,7 @@ void Screen::clear_screen() {
   } else {
     std::fill(text_screen_.begin(), text_screen_.end(), colour::black);
   }
+  std::fill(drawing_text().begin(), drawing_text().end(), kBlank);
   cursor_ = {};
   touched_visible();
 }
@@ -128,6 +139,7 @@ void Screen::set_text_mode() {
   mode_ = DisplayMode::text;
   text_columns_ = kGraphicsColumns;
   text_screen_.assign(kCellSize * text_columns_ * kTextScreenHeight, colour::black);
+  screen_text_ = blank_text(text_columns_);
   cursor_ = {};
   visible_changed_ = true;
 }
@@ -137,6 +149,7 @@ void Screen::set_text_width(int columns) {
   if (mode_ != DisplayMode::text) return;
   text_columns_ = columns == 80 ? 80 : 40;
   text_screen_.assign(kCellSize * text_columns_ * kTextScreenHeight, colour::black);
+  screen_text_ = blank_text(text_columns_);
   cursor_ = {};
   visible_changed_ = true;
 }
@@ -168,6 +181,7 @@ void Screen::put_char_at(TextCursor cell, unsigned char code) {
   } else {
     draw_glyph(text_screen_, kCellSize * text_columns_, cell, code);
   }
+  drawing_text()[(cell.row - 1) * columns() + cell.column - 1] = code;
   touched_visible();
 }
 
@@ -204,14 +218,19 @@ void Screen::scroll_text_up() {
   std::copy(pixels.begin() + row_bytes, pixels.begin() + kLastPrintRow * row_bytes, pixels.begin());
   std::fill(pixels.begin() + (kLastPrintRow - 1) * row_bytes,
             pixels.begin() + kLastPrintRow * row_bytes, colour::black);
+  std::vector<std::uint8_t>& text = drawing_text();
+  const int row_codes = columns();
+  std::copy(text.begin() + row_codes, text.begin() + kLastPrintRow * row_codes, text.begin());
+  std::fill(text.begin() + (kLastPrintRow - 1) * row_codes,
+            text.begin() + kLastPrintRow * row_codes, kBlank);
   touched_visible();
 }
 
 Image Screen::visible_image() const {
   if (mode_ == DisplayMode::graphics) {
-    return {kPageWidth, kPageHeight, pages_[visible_]};
+    return {kPageWidth, kPageHeight, pages_[visible_], kGraphicsColumns, page_text_[visible_]};
   }
-  return {kCellSize * text_columns_, kTextScreenHeight, text_screen_};
+  return {kCellSize * text_columns_, kTextScreenHeight, text_screen_, text_columns_, screen_text_};
 }
 
 void Screen::present_if_changed() {

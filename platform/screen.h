@@ -99,6 +99,10 @@ class Screen final : public Painter {
   void after_drawing() override { touched_visible(); }
   void step() const;
   Page& drawing_page() { return pages_[active_]; }
+  // The codes printed on the page being drawn on, or on the text screen.
+  std::vector<std::uint8_t>& drawing_text() {
+    return mode_ == DisplayMode::graphics ? page_text_[active_] : screen_text_;
+  }
   bool drawing_on_visible() const;
   void touched_visible();
   void print_item(std::string_view text);
@@ -111,6 +115,9 @@ class Screen final : public Painter {
   int text_columns_ = 40;
   std::array<Page, 2> pages_{};
   std::vector<std::uint8_t> text_screen_;
+  // What was printed on each page and on the text screen: 25 rows of its columns of codes.
+  std::array<std::vector<std::uint8_t>, 2> page_text_;
+  std::vector<std::uint8_t> screen_text_;
   int active_ = 0;
   int visible_ = 0;
   TextCursor cursor_;

@@ -95,6 +95,20 @@ TEST(Cp437Test, UpperHalfIsOneToOne) {
   EXPECT_FALSE(reached.count(0xFF));
 }
 
+// The screen read out: every code a typed character gives reads back as that character, and
+// the blank of an unwritten cell as a blank.
+TEST(Cp437Test, PrintedCodesReadBackAsTheCharactersTyped) {
+  for (char32_t cp = 0x20; cp < 0x10000; ++cp) {
+    const std::optional<unsigned char> code = cp437_from_unicode(cp);
+    if (!code) continue;
+    const std::uint8_t codes[] = {*code};
+    EXPECT_EQ(decode_utf8(utf8_from_cp437(codes)), std::u32string(1, cp))
+        << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+  }
+  const std::uint8_t row[] = {0, 'A', 0x82, 0xFF};
+  EXPECT_EQ(utf8_from_cp437(row), " A\xC3\xA9\xC2\xA0");
+}
+
 struct Decoding {
   const char* name;
   std::string utf8;

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,78 +247,242 @@ TEST_F(FlowTest, SignsAndVerdictsAreShownForTwoSecondsEach) {
   EXPECT_EQ(verdicts, 21);
 }
 
-// What each wait acts on, as the host hears it: the learner looks at the hint at every key
-// wait of a whole test, a whole review and the menus around them; every pause of the test has
-// no keys, every pause of the review takes Esc.
-TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOn) {
+// The codes printed on a frame, row by row, as the host is told them: trailing blanks dropped.
+std::vector<std::string> printed_rows(const Frame& frame) {
+  std::vector<std::string> rows;
+  const auto columns = static_cast<std::size_t>(frame.text_columns);
+  for (std::size_t at = 0; at + columns <= frame.text.size(); at += columns) {
+    std::string row(frame.text.begin() + static_cast<long>(at),
+                    frame.text.begin() + static_cast<long>(at + columns));
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// `printed` with '#' wherever `shown` reads no character: the edit cursor's underline.
+std::vector<std::string> without_unread_cells(std::vector<std::string> printed,
+                                              const std::vector<std::string>& shown) {
+  for (std::size_t row = 0; row < std::min(printed.size(), shown.size()); ++row) {
+    for (std::size_t column = 0; column < shown[row].size(); ++column) {
+      if (shown[row][column] != '#') continue;
+      if (printed[row].size() <= column) printed[row].resize(column + 1, ' ');
+      printed[row][column] = '#';
+    }
+  }
+  return printed;
+}
+
+// The run of scenes a host is told of, each once however many waits it lasts.
+std::vector<WaitHint::Scene> scenes_of(const std::vector<HintedWait>& waits) {
+  std::vector<WaitHint::Scene> scenes;
+  for (const HintedWait& wait : waits) {
+    if (scenes.empty() || scenes.back() != wait.scene) scenes.push_back(wait.scene);
+  }
+  return scenes;
+}
+
+// What each wait tells the host, read from the hints the trainer sent and checked against the
+// screen it waits on and what the learner did: a whole test with one miss, a whole review, the
+// menu. The host learns which screen shows, the keys the screen offers with the rows that show
+// them, how far the test or the review has come, and the text printed on the screen.
+TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOnWhereItIsAndHowFar) {
   using Kind = WaitHint::Kind;
+  using Scene = WaitHint::Scene;
   using Effect = WaitHint::Effect;
   Learner learner(host, trainer, [](std::int64_t start) -> std::optional<Round> {
     if (start == 0) return Round::whole_test;
     return start == 1 ? Round::whole_review : Round::stay;
   });
   learner.misses_per_test = 1;
-  const WaitHint::Choice menu_keys[] = {
-      {"T", "Test"}, {"R", "Review"}, {"Q", "Quit", 0, Effect::ends_program}};
-  const WaitHint::Choice try_again_keys[] = {{"Y", "Yes"}, {"N", "No", 0, Effect::ends_program}};
-  const WaitHint menu{Kind::menu, menu_keys};
-  const WaitHint try_again{Kind::try_again, try_again_keys};
-  int answer_waits = 0;
-  learner.on_screen = [&](Waiting screen, std::int64_t) {
-    const WaitHint& hint = host.hint();
-    switch (screen) {
-      case Waiting::menu:
-        EXPECT_EQ(hint, menu);
-        break;
-      case Waiting::name_prompt:
-        EXPECT_EQ(hint, (WaitHint{Kind::line, {}}));
-        break;
-      case Waiting::try_again:
-        EXPECT_EQ(hint, try_again);
-        break;
-      case Waiting::answers: {
-        ++answer_waits;
-        ASSERT_EQ(hint.kind, Kind::answers);
-        ASSERT_EQ(hint.choices.size(), 23u);
-        // Each letter stands for the row of the list that shows it.
-        const auto rows = visible_rows();
-        for (int n = 1; n <= kSignCount; ++n) {
-          const WaitHint::Choice& choice = hint.choices[n - 1];
-          EXPECT_EQ(choice.key, std::string(1, answer_letter(n)));
-          EXPECT_EQ(choice.label, choice.key);
-          EXPECT_EQ(choice.effect, Effect::none);
-          ASSERT_GE(choice.row, 1);
-          EXPECT_EQ(rows[choice.row - 1].substr(10, 2), std::string(choice.label) + ")")
-              << "row " << choice.row;
-        }
-        EXPECT_EQ(hint.choices.back(),
-                  (WaitHint::Choice{"\x1b", "Esc", 0, Effect::throws_work_away}));
-        break;
-      }
-      case Waiting::unknown:
-        ADD_FAILURE() << "a key wait on no known screen";
-        break;
-    }
-  };
   EXPECT_EQ(run(), std::nullopt);
-  EXPECT_EQ(answer_waits, 22);
   EXPECT_EQ(trainer.restarts(), 2);
 
-  // The pauses in order, as runs of one hint: the banner and the test's 22 signs and verdicts,
-  // the banner, the review's 22 slides of two pauses, the banner.
-  std::vector<std::pair<Kind, int>> pauses;
-  for (const HintedWait& wait : host.hinted_waits()) {
-    if (!wait.timed) {
-      EXPECT_NE(wait.kind, Kind::none) << "a key wait with no keys, at " << wait.time.count();
-      EXPECT_NE(wait.kind, Kind::review) << "the review never blocks for a key";
-      continue;
-    }
-    if (pauses.empty() || pauses.back().first != wait.kind) pauses.emplace_back(wait.kind, 0);
-    ++pauses.back().second;
+  const std::vector<HintedWait>& waits = host.hinted_waits();
+  std::vector<Scene> expected_scenes = {Scene::banner, Scene::menu, Scene::name};
+  for (int question = 0; question < 22; ++question) {
+    expected_scenes.insert(expected_scenes.end(), {Scene::sign, Scene::answers,
+                                                   question == 0 ? Scene::missed : Scene::right});
   }
-  const std::vector<std::pair<Kind, int>> expected = {
-      {Kind::none, 1 + 2 * 22 + 1}, {Kind::review, 2 * 22}, {Kind::none, 1}};
-  EXPECT_EQ(pauses, expected);
+  expected_scenes.insert(expected_scenes.end(), {Scene::result, Scene::banner, Scene::menu,
+                                                 Scene::slide, Scene::banner, Scene::menu});
+  EXPECT_EQ(scenes_of(waits), expected_scenes);
+
+  const auto is_pause = [](Scene scene) {
+    return scene == Scene::banner || scene == Scene::sign || scene == Scene::right ||
+           scene == Scene::missed || scene == Scene::slide;
+  };
+  const std::map<Scene, Kind> kind_of = {
+      {Scene::banner, Kind::none}, {Scene::menu, Kind::menu},        {Scene::name, Kind::line},
+      {Scene::sign, Kind::none},   {Scene::answers, Kind::answers},  {Scene::right, Kind::none},
+      {Scene::missed, Kind::none}, {Scene::result, Kind::try_again}, {Scene::slide, Kind::review}};
+  std::size_t most_choices = 0;
+  for (const HintedWait& wait : waits) most_choices = std::max(most_choices, wait.choices.size());
+  EXPECT_EQ(most_choices, 23u);  // the 22 letters and Esc
+
+  int rights = 0, tries = 0, slide = 0;
+  Scene before = Scene::ended;
+  for (const HintedWait& wait : waits) {
+    const std::string at =
+        std::string(name_of(wait.scene)) + " at " + std::to_string(wait.time.count()) + " us";
+    EXPECT_EQ(wait.kind, kind_of.at(wait.scene)) << at;
+    EXPECT_EQ(wait.timed, is_pause(wait.scene)) << at;
+    EXPECT_EQ(wait.most_choices, static_cast<int>(most_choices)) << at;
+    ASSERT_GE(wait.frames, 1u) << at;
+    const Frame& frame = host.frames()[wait.frames - 1];
+    const std::vector<std::string> shown = text_rows(frame);
+    const std::vector<std::string> printed = printed_rows(frame);
+    ASSERT_EQ(printed.size(), 25u) << at;
+
+    // How far: the right answers and tries so far, the verdict counted as it shows.
+    const bool new_scene = wait.scene != before;
+    before = wait.scene;
+    if (new_scene && (wait.scene == Scene::right || wait.scene == Scene::missed)) {
+      ++tries;
+      if (wait.scene == Scene::right) ++rights;
+    }
+    if (new_scene && wait.scene == Scene::banner) rights = tries = 0;
+    if (wait.scene == Scene::slide && wait.choices.size() == 1 && printed[22].empty()) ++slide;
+    switch (wait.scene) {
+      case Scene::sign:
+      case Scene::answers:
+      case Scene::right:
+      case Scene::missed:
+      case Scene::result:
+        EXPECT_EQ(wait.progress, (Progress{TestProgress{rights, tries, 21}})) << at;
+        break;
+      case Scene::slide:
+        EXPECT_EQ(wait.progress, (Progress{ReviewProgress{slide, kSignCount}})) << at;
+        break;
+      default:
+        EXPECT_EQ(wait.progress, Progress{}) << at;
+    }
+
+    // The text the host is told is the text on screen; during a test's sign there is none, so
+    // nothing names the sign, and a slide has only its caption.
+    if (wait.scene == Scene::sign) {
+      EXPECT_EQ(printed, std::vector<std::string>(25)) << at;
+    } else if (wait.scene == Scene::slide) {
+      for (int row = 0; row < 25; ++row) {
+        if (row != 22) {
+          EXPECT_EQ(printed[row], "") << at << ", row " << row + 1;
+        }
+      }
+      if (!printed[22].empty()) {
+        EXPECT_EQ(printed[22], std::string(9, ' ') + trainer.state().SignTable[slide]) << at;
+        EXPECT_EQ(printed[22], shown[22]) << at;
+      }
+    } else {
+      EXPECT_EQ(without_unread_cells(printed, shown), shown) << at;
+    }
+
+    // The keys, as the screen offers them.
+    std::vector<HintedChoice> offered;
+    switch (wait.scene) {
+      case Scene::menu:
+        ASSERT_EQ(wait.choices.size(), 3u) << at;
+        for (const HintedChoice& choice : wait.choices) {
+          // "(T)est or (R)eview or (Q)uit?"
+          EXPECT_NE(shown[8].find("(" + choice.key + ")" + choice.label.substr(1)),
+                    std::string::npos)
+              << at << ": " << choice.label;
+          EXPECT_EQ(choice.effect, choice.label == "Quit" ? Effect::ends_program : Effect::none);
+        }
+        break;
+      case Scene::result:
+        ASSERT_EQ(wait.choices.size(), 2u) << at;
+        EXPECT_NE(shown[2].find("(" + wait.choices[0].key + "/" + wait.choices[1].key + ")"),
+                  std::string::npos);
+        EXPECT_EQ(wait.choices[0].label, "Yes");
+        EXPECT_EQ(wait.choices[0].effect, Effect::none);
+        EXPECT_EQ(wait.choices[1].label, "No");
+        EXPECT_EQ(wait.choices[1].effect, Effect::ends_program);
+        break;
+      case Scene::answers: {
+        ASSERT_EQ(wait.choices.size(), 23u) << at;
+        // Each letter stands for the row of the list that shows it, with the name it shows.
+        for (std::size_t n = 0; n < 22; ++n) {
+          const HintedChoice& choice = wait.choices[n];
+          ASSERT_GE(choice.row, 1) << at;
+          const std::string& row = shown[static_cast<std::size_t>(choice.row - 1)];
+          EXPECT_EQ(row, std::string(10, ' ') + choice.key + ") " + choice.text) << at;
+          EXPECT_EQ(choice.label, choice.key);
+          EXPECT_EQ(choice.effect, Effect::none);
+        }
+        EXPECT_EQ(wait.choices.back(),
+                  (HintedChoice{"\x1b", "Esc", 0, Effect::throws_work_away, ""}));
+        break;
+      }
+      case Scene::slide:
+        EXPECT_EQ(wait.choices,
+                  (std::vector<HintedChoice>{{"\x1b", "Esc", 0, Effect::throws_work_away, ""}}));
+        break;
+      default:
+        EXPECT_EQ(wait.choices, std::vector<HintedChoice>{}) << at;
+    }
+  }
+  EXPECT_EQ(slide, kSignCount);
+}
+
+TEST(ProgressText, SaysHowFarInTheWordsOfThePageAndTheWindow) {
+  EXPECT_EQ(progress_text(TestProgress{7, 9, 21}), "7 of 21 right \xC2\xB7 9 tries");
+  EXPECT_EQ(progress_text(TestProgress{1, 1, 21}), "1 of 21 right \xC2\xB7 1 try");
+  EXPECT_EQ(progress_text(TestProgress{0, 0, 21}), "0 of 21 right \xC2\xB7 0 tries");
+  EXPECT_EQ(progress_text(ReviewProgress{3, 22}), "Sign 3 of 22");
+  EXPECT_EQ(progress_text(Progress{}), "");
+}
+
+// Which keys each wait acts on, as the trainer answers a host that must decide whether the
+// browser may keep a key: asked at the first wait of each scene of a test and a review.
+struct ActsOnCase {
+  WaitHint::Scene scene;
+  const char* keys;  // in the notation of keys()
+  bool acts;
+};
+
+TEST_F(FlowTest, EachWaitSaysWhichKeysItActsOn) {
+  using Scene = WaitHint::Scene;
+  // clang-format off
+  const ActsOnCase cases[] = {
+      {Scene::banner,  "x{F5}{Tab}T{PgUp}", true},   // kept for the menu and the waits after it
+      {Scene::menu,    "tTrRqQ{F2}{S-F2}", true},
+      {Scene::menu,    "x {Tab}{Esc}{Enter}{BS}{F1}{F5}{Up}", false},
+      {Scene::name,    "aZ 5@\x82{BS}{Tab}{Enter}{Esc}{Left}{Right}{Home}{End}{Up}{Down}", true},
+      {Scene::name,    "{Ins}{Del}{C-Left}{C-Right}{C-End}{F2}{A-F2}", true},
+      {Scene::name,    "{F1}{F5}{PgUp}{PgDn}{C-Home}\x7F\x12\x01", false},
+      {Scene::sign,    "x{F5}{Tab}{Esc}", true},
+      {Scene::answers, "aAvV@{Esc}{Tab}{Enter}{F1}{F5}{PgUp}\x12 ", true},
+      {Scene::missed,  "yY{F5}", true},
+      {Scene::right,   "yY{F5}", true},
+      {Scene::result,  "yYnN{F2}", true},
+      {Scene::result,  "x{Esc}{Tab}{Enter}{F5}", false},
+      {Scene::slide,   "{Esc}{F2}{C-F2}", true},
+      {Scene::slide,   "xq {Tab}{Enter}{F5}{Down}", false},
+  };
+  // clang-format on
+  Learner learner(host, trainer, [](std::int64_t start) -> std::optional<Round> {
+    if (start == 0) return Round::whole_test;
+    return start == 1 ? Round::whole_review : Round::stay;
+  });
+  learner.misses_per_test = 1;
+  std::set<Scene> asked;
+  const auto ask = [&] {
+    const WaitHint& hint = host.hint();
+    if (!asked.insert(hint.scene).second) return;
+    EXPECT_FALSE(hint.acts_on("")) << name_of(hint.scene);
+    for (const ActsOnCase& c : cases) {
+      if (c.scene != hint.scene) continue;
+      for (const KeyText& key : keys(c.keys)) {
+        EXPECT_EQ(hint.acts_on(key), c.acts)
+            << name_of(hint.scene) << ": " << ::kerbwise::testing::case_name(c.keys) << ", key "
+            << ::testing::PrintToString(key);
+      }
+    }
+  };
+  trainer.set_step_observer(ask);
+  learner.on_screen = [&](Waiting, std::int64_t) { ask(); };
+  EXPECT_EQ(run(), std::nullopt);
+  for (const ActsOnCase& c : cases) EXPECT_TRUE(asked.contains(c.scene)) << name_of(c.scene);
 }
 
 TEST_F(FlowTest, TwelveTypedAheadKeysAreDiscardedEscAmongThem) {

@@ -1,18 +1,18 @@
 // Between the page and the trainer (kerbwise.js): the trainer calls `Module.page`; the page
-// hands every key on as the arguments of one call into the trainer, then wakes it.
+// hands every key on through one call into the trainer, then wakes it.
 'use strict';
 
 (function (kerbwise) {
-  // In the order of the trainer's WaitHint::Kind and WaitHint::Effect.
-  const KINDS = ['none', 'menu', 'line', 'answers', 'review', 'try-again'];
-  const EFFECTS = ['none', 'throws-work-away', 'ends-program'];
-
-  // `page`: present(rgba, width, height), beep(), hint({kind, choices}), finished().
+  // `page`: present(rgba, width, height), text(rows), beep(), hint(hint), finished(),
+  // toggleFullscreen(). A hint is { kind, scene, choices: [{ key, label, row, effect, text }],
+  // progress: { right, tries, goal } | { slide, slides } | null, progressText, mostChoices },
+  // every name and number as the trainer gives it.
   function createBridge(page) {
     let running = false;
     let wakeUp = null;
-    let hint = { kind: 'none', choices: [] };
+    let hint = { kind: 'none', scene: 'banner', choices: [], progress: null, progressText: '', mostChoices: 0 };
     let building = null;
+    let repeating = false;  // the key being handed on is one held down
 
     // The trainer sleeps here between keys; nothing of the page runs while it sleeps.
     function wait(timeoutMs) {
@@ -32,23 +32,33 @@
       if (wakeUp) wakeUp();
     }
 
-    // Into the trainer's own memory, where it says (1024 bytes).
+    // Into the trainer's own memory, one after the other, as much as they need.
     function texts(...strings) {
-      const at = Module._kerbwise_web_texts();
-      const size = 1024 / strings.length;
+      const sizes = strings.map((string) => Module.lengthBytesUTF8(string) + 1);
+      let at = Module._kerbwise_web_texts(sizes.reduce((sum, size) => sum + size, 0));
       return strings.map((string, i) => {
-        Module.stringToUTF8(string, at + i * size, size);
-        return at + i * size;
+        Module.stringToUTF8(string, at, sizes[i]);
+        at += sizes[i];
+        return at - sizes[i];
       });
     }
 
-    // Result: bit 0 keeps the key from the browser, bit 1 switches full screen.
-    function key(event, modifiers) {
-      if (!running) return 0;
-      const [name, code] = texts(event.key || '', event.code || '');
-      const result = Module._kerbwise_web_key(name, code, modifiers);
+    // The one door for keys: { key, code, shift, ctrl, alt, meta, altGraph, repeat } as a
+    // KeyboardEvent has them. `prevent`: the trainer acts on the key, so the browser must not.
+    function key(press) {
+      if (!running) return { prevent: false };
+      const [name, code] = texts(press.key || '', press.code || '');
+      repeating = !!press.repeat;
+      const prevent = Module._kerbwise_web_key(name, code, press.shift ? 1 : 0, press.ctrl ? 1 : 0,
+        press.alt ? 1 : 0, press.meta ? 1 : 0, press.altGraph ? 1 : 0) !== 0;
+      repeating = false;
       wake();
-      return result;
+      return { prevent };
+    }
+
+    // An on-screen key of the current wait: its key, as the keyboard would send it.
+    function press(choice) {
+      key({ key: choice.key });
     }
 
     function text(typed) {
@@ -57,31 +67,35 @@
       wake();
     }
 
-    // A character code or, `extended`, a PC scan code.
-    function choose(code, extended) {
-      if (!running) return;
-      Module._kerbwise_web_screen_key(code, extended ? 1 : 0);
-      wake();
-    }
-
     window.Module.page = {
       present: page.present,
+      text: (rows) => {
+        window.Module.page.textRows = rows;
+        if (page.text) page.text(rows);
+      },
       wait: wait,
       beep: page.beep,
-      hintBegin: (kind) => {
-        building = { kind: KINDS[kind] || 'none', choices: [] };
+      hintBegin: (kind, scene, progressText, mostChoices) => {
+        building = { kind, scene, choices: [], progress: null, progressText, mostChoices };
       },
-      hintChoice: (code, extended, label, row, effect) => {
-        building.choices.push({ code, extended, label, row, effect: EFFECTS[effect] || 'none' });
+      hintProgress: (progress) => {
+        building.progress = progress;
+      },
+      hintChoice: (choice) => {
+        building.choices.push(choice);
       },
       hintEnd: () => {
         hint = building;
         page.hint(hint);
       },
+      toggleFullscreen: () => {
+        if (!repeating && page.toggleFullscreen) page.toggleFullscreen();
+      },
       finished: () => {
         running = false;
         page.finished();
       },
+      textRows: [],  // the screen's text rows, as last shown
       waits: 0,  // how often the trainer has slept: once per pause or key wait, never per poll
     };
 
@@ -94,7 +108,7 @@
       },
       running: () => running,
       hint: () => hint,
-      key, text, choose, wake,
+      key, press, text, wake,
     };
   }
 

@@ -134,7 +134,7 @@
         return;
       }
       cancelConfirm();
-      bridge.choose(choice.code, choice.extended);
+      bridge.press(choice);
     }
 
     // On press, not click: overlapping touches lose their clicks. No default: the focus stays.
@@ -165,7 +165,7 @@
         const choice = hint.choices.find((candidate) => candidate.row === row && row > 0);
         if (choice) {
           event.preventDefault();
-          bridge.choose(choice.code, choice.extended);
+          bridge.press(choice);
         }
       }
     });
@@ -186,11 +186,11 @@
           bridge.text(event.data || (event.dataTransfer && event.dataTransfer.getData('text/plain')));
           break;
         case 'deleteContentBackward':
-          bridge.choose(8, false);
+          bridge.key({ key: 'Backspace' });
           break;
         case 'insertLineBreak':
         case 'insertParagraph':
-          bridge.choose(13, false);
+          bridge.key({ key: 'Enter' });
           break;
         default:
           break;

@@ -3,11 +3,11 @@
 'use strict';
 
 (function (kerbwise) {
-  const LETTERS = 22;  // the answer letters, the widest set of keys any wait shows
-
-  // `tools`: how many of the page's own buttons there are. Room is kept for the answer
-  // letters whatever the wait, so the screen never jumps.
-  function planLayout(width, height, keys, tools) {
+  // `tools`: how many of the page's own buttons there are; `mostChoices`: the most keys any
+  // wait of the trainer offers, as it says. Room is kept for them whatever the wait, so the
+  // screen never jumps: one of them (a key that ends or throws away work) stands apart.
+  function planLayout(width, height, keys, tools, mostChoices) {
+    const together = Math.max(0, (mostChoices || 0) - 1);
     const small = Math.min(width, height) < 600;
     const margin = Math.min(width, height) < 480 ? 4 : 12;
     const key = small ? 44 : 48;  // a touch target never smaller than 44 × 44
@@ -18,7 +18,7 @@
 
     function panel(columns) {
       const span = (count) => count * key + (count - 1) * gap;
-      const letterRows = keys ? Math.ceil(LETTERS / columns) : 0;
+      const letterRows = keys ? Math.ceil(together / columns) : 0;
       const bottomRows = Math.ceil(bottomItems / columns);
       return {
         columns: columns,
@@ -36,7 +36,7 @@
     let controls;
     let screen;
     if (width <= height) {
-      const columns = Math.min(LETTERS, Math.max(1, Math.floor((width - 2 * margin + gap) / (key + gap))));
+      const columns = Math.min(Math.max(together, 1), Math.max(1, Math.floor((width - 2 * margin + gap) / (key + gap))));
       controls = panel(columns);
       controls.width = width - 2 * margin;
       screen = screenFor(width - 2 * margin, height - 3 * margin - controls.height);
@@ -48,7 +48,7 @@
       // The fewest columns that fit the height, more while the height alone holds the screen.
       const least = keys ? 2 : 1;
       let columns = least;
-      while (columns < LETTERS && panel(columns).height > height - 2 * margin) columns += 1;
+      while (columns < Math.max(together, 1) && panel(columns).height > height - 2 * margin) columns += 1;
       const best = screenFor(width - 3 * margin - panel(columns).width, height - 2 * margin).width;
       while (columns < 11 && screenFor(width - 3 * margin - panel(columns + 1).width,
         height - 2 * margin).width >= best) columns += 1;

@@ -49,10 +49,19 @@
       console.error(text);
     },
   };
+  // Room is kept for the most keys any wait of the trainer offers, once it has said how many.
+  let mostChoices = 0;
   const bridge = kerbwise.createBridge({
     present: screen.present,
     beep: sound.beep,
-    hint: (hint) => controls.show(hint),
+    hint: (hint) => {
+      if (hint.mostChoices !== mostChoices) {
+        mostChoices = hint.mostChoices;
+        layout();
+      }
+      controls.show(hint);
+    },
+    toggleFullscreen: () => fullscreen.toggle(),
     finished: () => notices.showEnded(screenBox),
   });
   Module.page.errors = errors;
@@ -71,7 +80,7 @@
     const width = app.clientWidth - left - (parseFloat(style.paddingRight) || 0);
     const height = app.clientHeight - top - (parseFloat(style.paddingBottom) || 0);
     const tools = panel.querySelectorAll('.tool:not([hidden])').length;
-    const plan = kerbwise.planLayout(width, height, keysShown, tools);
+    const plan = kerbwise.planLayout(width, height, keysShown, tools, mostChoices);
     screenBox = { x: left + plan.screen.x, y: top + plan.screen.y,
       width: plan.screen.width, height: plan.screen.height };
     plan.controls.x += left;
@@ -114,17 +123,15 @@
   window.addEventListener('pageshow', layout);
 
   // --- Keys ---------------------------------------------------------------------------------
-  function modifiers(event) {
-    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-      (event.metaKey ? 8 : 0) |
-      (event.getModifierState && event.getModifierState('AltGraph') ? 16 : 0);
-  }
-
   window.addEventListener('keydown', (event) => {
     if (event.isComposing) return;
-    const result = bridge.key(event, modifiers(event));
-    if (result & 1) event.preventDefault();
-    if ((result & 2) && !event.repeat) fullscreen.toggle();
+    const { prevent } = bridge.key({
+      key: event.key, code: event.code, shift: event.shiftKey, ctrl: event.ctrlKey,
+      alt: event.altKey, meta: event.metaKey,
+      altGraph: !!(event.getModifierState && event.getModifierState('AltGraph')),
+      repeat: event.repeat,
+    });
+    if (prevent) event.preventDefault();
   });
 
   // --- The trainer --------------------------------------------------------------------------

@@ -26,6 +26,8 @@ void HeadlessHost::present(const Image& image) {
   last_frame_.width = image.width;
   last_frame_.height = image.height;
   last_frame_.pixels.assign(image.pixels.begin(), image.pixels.end());
+  last_frame_.text_columns = image.text_columns;
+  last_frame_.text.assign(image.text.begin(), image.text.end());
   if (keep_frames_) frames_.push_back(last_frame_);
 }
 
@@ -52,8 +54,10 @@ std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> d
   ++wait_calls_;
   ++calls_since_delivery_;
   const bool polling = deadline && *deadline <= now_;
-  if (keep_frames_ && !polling)
-    hinted_waits_.push_back({now_, deadline.has_value(), hint_.kind, frames_.size()});
+  if (keep_frames_ && !polling) {
+    hinted_waits_.push_back({now_, deadline.has_value(), hint_.kind, frames_.size(), hint_.scene,
+                             kept_choices_, hint_.progress, hint_.most_choices});
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!script_.empty()) {
       const std::optional<HostTime> due = due_time(script_.front(), deadline, polling);
@@ -81,7 +85,14 @@ std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> d
 
 void HeadlessHost::hint_wait(const WaitHint& hint) {
   hint_choices_.assign(hint.choices.begin(), hint.choices.end());
-  hint_ = {hint.kind, hint_choices_};
+  hint_ = hint;
+  hint_.choices = hint_choices_;
+  kept_choices_.clear();
+  if (!keep_frames_) return;
+  for (const WaitHint::Choice& choice : hint.choices) {
+    kept_choices_.push_back({std::string(choice.key), std::string(choice.label), choice.row,
+                             choice.effect, std::string(choice.text)});
+  }
 }
 
 double HeadlessHost::seconds_since_midnight() const {

@@ -44,6 +44,19 @@ struct Frame {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
+  // What was printed on it: 25 rows of `text_columns` code page 437 codes.
+  int text_columns = 0;
+  std::vector<std::uint8_t> text;
+};
+
+// A choice of a hint, its texts kept.
+struct HintedChoice {
+  std::string key;
+  std::string label;
+  int row = 0;
+  WaitHint::Effect effect = WaitHint::Effect::none;
+  std::string text;
+  friend bool operator==(const HintedChoice&, const HintedChoice&) = default;
 };
 
 // A wait of the program that may last (a pause or a key wait, not a poll), with the hint it
@@ -53,6 +66,10 @@ struct HintedWait {
   bool timed = false;  // a pause: it ends by its deadline
   WaitHint::Kind kind = WaitHint::Kind::none;
   std::size_t frames = 0;  // frames presented before it: it waits on the last of them
+  WaitHint::Scene scene = WaitHint::Scene::banner;
+  std::vector<HintedChoice> choices;
+  Progress progress{};
+  int most_choices = 0;
 };
 
 // Thrown when the program blocks for a key and the script has nothing left to give, or when
@@ -112,7 +129,8 @@ class HeadlessHost final : public Host {
   std::function<void()> on_idle_;
   int beeps_ = 0;
   std::vector<WaitHint::Choice> hint_choices_;
-  WaitHint hint_;  // its choices are `hint_choices_`
+  WaitHint hint_;                           // its choices are `hint_choices_`
+  std::vector<HintedChoice> kept_choices_;  // the same, their texts kept
   std::vector<HintedWait> hinted_waits_;
   std::int64_t wait_calls_ = 0;
 };

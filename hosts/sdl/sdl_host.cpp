@@ -11,6 +11,7 @@
 #include "hosts/sdl/beeper.h"
 #include "hosts/sdl/key_mapping.h"
 #include "hosts/sdl/signal_bridge.h"
+#include "hosts/sdl/title.h"
 #include "hosts/sdl/wait_plan.h"
 
 namespace kerbwise {
@@ -44,6 +45,7 @@ class SdlHost::Parts {
   std::optional<InputEvent> wait_for_input(std::optional<HostTime> deadline);
   HostTime now() const { return std::chrono::duration_cast<HostTime>(Clock::now() - started_); }
   void beep() { beeper_.beep(now()); }
+  void show_progress(const Progress& progress) { window_.set_title(window_title(progress)); }
 
  private:
   // Collects what the window system has sent, blocking at most `timeout_ms` (0: not at all,
@@ -227,6 +229,10 @@ double SdlHost::seconds_since_midnight() const {
 
 void SdlHost::beep() {
   parts_->beep();
+}
+
+void SdlHost::hint_wait(const WaitHint& hint) {
+  parts_->show_progress(hint.progress);
 }
 
 }  // namespace kerbwise

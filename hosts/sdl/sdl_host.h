@@ -36,6 +36,8 @@ class SdlHost final : public Host {
   HostTime now() const override;
   double seconds_since_midnight() const override;
   void beep() override;
+  // Shows how far a test or a review has come in the title bar.
+  void hint_wait(const WaitHint& hint) override;
 
  private:
   class Parts;

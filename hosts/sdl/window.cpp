@@ -7,6 +7,7 @@
 
 #include "export/icon.h"
 #include "hosts/sdl/layout.h"
+#include "hosts/sdl/title.h"
 #include "hosts/sdl/video.h"
 #include "hosts/sdl/window_system_size.h"
 #include "platform/screen.h"
@@ -15,7 +16,6 @@ namespace kerbwise {
 
 namespace {
 
-constexpr const char* kTitle = "KERBWISE";
 // The window shows 320×200 pixels at 4:3, so its natural unit is 320×240.
 constexpr int kUnitWidth = 320;
 constexpr int kUnitHeight = 240;
@@ -51,8 +51,8 @@ SDL_Window* open_window(const WindowOptions& options) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options.mode == WindowMode::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        width, height, flags);
+  SDL_Window* window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (window == nullptr) window_unavailable("the window could not be created");
   SDL_SetWindowMinimumSize(window, kUnitWidth, kUnitHeight);
   return window;
@@ -250,6 +250,12 @@ void PageWindow::draw_on_gpu() {
     }
   }
   SDL_RenderPresent(renderer_);
+}
+
+void PageWindow::set_title(const std::string& title) {
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 void PageWindow::toggle_fullscreen() {

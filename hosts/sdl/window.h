@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/scaler.h"
+#include "hosts/sdl/title.h"
 #include "platform/host.h"
 
 struct SDL_Window;
@@ -48,6 +50,8 @@ class PageWindow {
   // the display's vertical blank: a frame that starts or ends a pause is on screen at once.
   void redraw();
   void toggle_fullscreen();
+  // Shown in the title bar (UTF-8), if it is not already.
+  void set_title(const std::string& title);
   // The GPU renderer lost its target textures, or all of its textures.
   void targets_lost();
   void device_lost();
@@ -77,6 +81,7 @@ class PageWindow {
   // Set when what the window shows is not the last picture drawn; otherwise the CPU path
   // redraws only the rows of the page that changed.
   bool redraw_whole_ = true;
+  std::string title_ = kWindowTitle;
 };
 
 }  // namespace kerbwise

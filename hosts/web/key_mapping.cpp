@@ -46,41 +46,14 @@ constexpr auto kPcKeys = std::to_array<std::pair<std::string_view, PcKey>>({
 });
 // clang-format on
 
-// The key texts the trainer acts on somewhere: the line editor's keys, the answers and menu
-// choices (any character), Esc and F2. The browser must not take these for itself.
-bool trainer_acts_on(const KeyText& key) {
-  if (const std::optional<int> scan_code = scan_code_of(key)) {
-    switch (*scan_code) {
-      case scan::home:
-      case scan::up:
-      case scan::left:
-      case scan::right:
-      case scan::end:
-      case scan::down:
-      case scan::insert:
-      case scan::del:
-      case scan::ctrl_left:
-      case scan::ctrl_right:
-      case scan::ctrl_end:
-        return true;
-      default:
-        return is_f2(key);
-    }
-  }
-  if (key.size() != 1) return false;
-  const auto code = static_cast<unsigned char>(key[0]);
-  return code == key::backspace || code == key::tab || code == key::enter || code == key::esc ||
-         (code >= 0x20 && code != 0x7F);
-}
-
-BrowserKeyMeaning meaning_of(KeyText key) {
+BrowserKeyMeaning meaning_of(KeyText key, const WaitHint& wait) {
   const BrowserDefault browser_default =
-      trainer_acts_on(key) ? BrowserDefault::prevent : BrowserDefault::keep;
+      wait.acts_on(key) ? BrowserDefault::prevent : BrowserDefault::keep;
   return {BrowserKeyMeaning::Kind::key, std::move(key), browser_default};
 }
 
-BrowserKeyMeaning meaning_of_code(int code) {
-  return meaning_of(KeyText(1, static_cast<char>(code)));
+BrowserKeyMeaning meaning_of_code(int code, const WaitHint& wait) {
+  return meaning_of(KeyText(1, static_cast<char>(code)), wait);
 }
 
 std::optional<PcKey> key_without_text(std::string_view name) {
@@ -123,7 +96,7 @@ std::optional<int> top_row_position(std::string_view code) {
 
 }  // namespace
 
-BrowserKeyMeaning map_browser_key(const BrowserKey& press) {
+BrowserKeyMeaning map_browser_key(const BrowserKey& press, const WaitHint& wait) {
   namespace held = browser_modifier;
   if ((press.modifiers & held::meta) != 0) return {};
   const std::optional<char32_t> character = single_character(press.key);
@@ -143,7 +116,7 @@ BrowserKeyMeaning map_browser_key(const BrowserKey& press) {
     case PcKeyMeaning::Kind::none:
       return {};
     case PcKeyMeaning::Kind::key:
-      return meaning_of(meaning.key);
+      return meaning_of(meaning.key, wait);
     case PcKeyMeaning::Kind::toggle_fullscreen:
       return {BrowserKeyMeaning::Kind::toggle_fullscreen, {}, BrowserDefault::prevent};
     case PcKeyMeaning::Kind::character:
@@ -154,9 +127,19 @@ BrowserKeyMeaning map_browser_key(const BrowserKey& press) {
   // "Unidentified", "Process") are keys without a character of their own.
   if (!character) return {};
   if (const std::optional<unsigned char> code = cp437_from_unicode(*character)) {
-    return meaning_of_code(*code);
+    return meaning_of_code(*code, wait);
   }
   return {BrowserKeyMeaning::Kind::dropped, {}, BrowserDefault::prevent};
+}
+
+std::string browser_key_name(std::string_view key_text) {
+  for (const auto& [browser_name, pc_key] : kPcKeys) {
+    if (pc_key_text(pc_key, ShiftState::plain) == key_text) return std::string(browser_name);
+  }
+  if (key_text.size() == 1 && key_text[0] >= 0x20 && key_text[0] <= 0x7E) {
+    return std::string(key_text);
+  }
+  return {};
 }
 
 TypedText map_browser_text(std::string_view utf8) {

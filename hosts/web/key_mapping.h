@@ -5,10 +5,12 @@
 // Pure functions over plain values, so every key can be checked without a browser.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/key_text.h"
+#include "platform/wait_hint.h"
 
 namespace kerbwise {
 
@@ -31,8 +33,8 @@ struct BrowserKey {
 };
 
 // Whether the browser may still act on the key (scroll, move the focus, open its own
-// features). It may not for the keys the trainer acts on somewhere; every other key stays the
-// browser's, and its key text goes to the trainer as well, as on a PC.
+// features). It may not for the keys the trainer acts on at its current wait; every other key
+// stays the browser's, and its key text goes to the trainer as well, as on a PC.
 enum class BrowserDefault { keep, prevent };
 
 struct BrowserKeyMeaning {
@@ -50,8 +52,14 @@ struct BrowserKeyMeaning {
 
 // Enter, Esc, Backspace and Tab as their codes; function, cursor and editing keys and
 // Alt+letters as PC extended keys in their four shift states; Ctrl+letters as control codes;
-// a typed character as its code page 437 code.
-BrowserKeyMeaning map_browser_key(const BrowserKey& press);
+// a typed character as its code page 437 code. `wait` is the trainer's current wait, which
+// says whether it acts on the key.
+BrowserKeyMeaning map_browser_key(const BrowserKey& press, const WaitHint& wait);
+
+// The KeyboardEvent.key name that map_browser_key, with no modifier held, turns into
+// `key_text`: an on-screen key sends it through the same door as the keyboard. Empty for a
+// key text no single key sends so.
+std::string browser_key_name(std::string_view key_text);
 
 // Text the page's text field received from an on-screen keyboard or an input method.
 TypedText map_browser_text(std::string_view utf8);

@@ -2,12 +2,16 @@
 
 #include <emscripten.h>
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 #include "hosts/web/key_mapping.h"
+#include "platform/cp437.h"
 #include "platform/screen.h"
 
 // The page's side (web/bridge.js) is `Module.page`. Only `kerbwise_web_wait` may sleep: it is
@@ -40,18 +44,43 @@ EM_JS(void, kerbwise_web_finished, (), {
   Module.page.finished();
 });
 
-// The wait hint, one choice at a time: the page shows those keys until the next hint.
-EM_JS(void, kerbwise_web_hint_begin, (int kind), {
-  Module.page.hintBegin(kind);
+// The screen's text rows, one string with a line feed between two rows.
+EM_JS(void, kerbwise_web_show_text, (const char* rows, int size), {
+  Module.page.text(UTF8ToString(rows, size).split('\n'));
 });
 
-EM_JS(void, kerbwise_web_hint_choice, (int code, int extended, const char* label,
-                                       int label_size, int row, int effect), {
-  Module.page.hintChoice(code, extended !== 0, UTF8ToString(label, label_size), row, effect);
+// The wait hint, one choice at a time: the page shows those keys until the next hint. Every
+// text is UTF-8 with its size.
+EM_JS(void, kerbwise_web_hint_begin, (const char* kind, int kind_size, const char* scene,
+                                      int scene_size, const char* progress, int progress_size,
+                                      int most_choices), {
+  Module.page.hintBegin(UTF8ToString(kind, kind_size), UTF8ToString(scene, scene_size),
+                        UTF8ToString(progress, progress_size), most_choices);
+});
+
+EM_JS(void, kerbwise_web_hint_test, (int right, int tries, int goal), {
+  Module.page.hintProgress({ right: right, tries: tries, goal: goal });
+});
+
+EM_JS(void, kerbwise_web_hint_review, (int slide, int slides), {
+  Module.page.hintProgress({ slide: slide, slides: slides });
+});
+
+EM_JS(void, kerbwise_web_hint_choice, (const char* key, int key_size, const char* label,
+                                       int label_size, int row, const char* effect,
+                                       int effect_size, const char* text, int text_size), {
+  Module.page.hintChoice({ key: UTF8ToString(key, key_size),
+                           label: UTF8ToString(label, label_size), row: row,
+                           effect: UTF8ToString(effect, effect_size),
+                           text: UTF8ToString(text, text_size) });
 });
 
 EM_JS(void, kerbwise_web_hint_end, (), {
   Module.page.hintEnd();
+});
+
+EM_JS(void, kerbwise_web_toggle_fullscreen, (), {
+  Module.page.toggleFullscreen();
 });
 // clang-format on
 
@@ -68,6 +97,20 @@ void WebHost::present(const Image& image) {
     rgba_[at++] = 0xFF;
   }
   kerbwise_web_present(rgba_.data(), image.width, image.height);
+
+  std::string rows;
+  const auto columns = static_cast<std::size_t>(std::max(image.text_columns, 1));
+  for (std::size_t start = 0; start < image.text.size(); start += columns) {
+    std::string row =
+        utf8_from_cp437(image.text.subspan(start, std::min(columns, image.text.size() - start)));
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (start > 0) rows += '\n';
+    rows += row;
+  }
+  if (rows != text_rows_) {
+    text_rows_ = std::move(rows);
+    kerbwise_web_show_text(text_rows_.data(), static_cast<int>(text_rows_.size()));
+  }
 }
 
 std::optional<InputEvent> WebHost::wait_for_input(std::optional<HostTime> deadline) {
@@ -100,13 +143,30 @@ void WebHost::beep() {
 }
 
 void WebHost::hint_wait(const WaitHint& hint) {
-  kerbwise_web_hint_begin(static_cast<int>(hint.kind));
+  choices_.assign(hint.choices.begin(), hint.choices.end());
+  hint_ = hint;
+  hint_.choices = choices_;
+  const std::string_view kind = name_of(hint.kind);
+  const std::string_view scene = name_of(hint.scene);
+  const std::string progress = progress_text(hint.progress);
+  kerbwise_web_hint_begin(kind.data(), static_cast<int>(kind.size()), scene.data(),
+                          static_cast<int>(scene.size()), progress.data(),
+                          static_cast<int>(progress.size()), hint.most_choices);
+  if (const auto* test = std::get_if<TestProgress>(&hint.progress)) {
+    kerbwise_web_hint_test(test->right, test->tries, test->goal);
+  }
+  if (const auto* review = std::get_if<ReviewProgress>(&hint.progress)) {
+    kerbwise_web_hint_review(review->slide, review->slides);
+  }
   for (const WaitHint::Choice& choice : hint.choices) {
-    const bool extended = choice.key.size() == 2 && choice.key[0] == '\0';
-    const int code = static_cast<unsigned char>(choice.key[extended ? 1 : 0]);
-    kerbwise_web_hint_choice(code, extended ? 1 : 0, choice.label.data(),
-                             static_cast<int>(choice.label.size()), choice.row,
-                             static_cast<int>(choice.effect));
+    const std::string key = browser_key_name(choice.key);
+    const std::string_view effect = name_of(choice.effect);
+    const std::string text = utf8_from_cp437(
+        {reinterpret_cast<const std::uint8_t*>(choice.text.data()), choice.text.size()});
+    kerbwise_web_hint_choice(key.data(), static_cast<int>(key.size()), choice.label.data(),
+                             static_cast<int>(choice.label.size()), choice.row, effect.data(),
+                             static_cast<int>(effect.size()), text.data(),
+                             static_cast<int>(text.size()));
   }
   kerbwise_web_hint_end();
 }
@@ -124,34 +184,29 @@ WebHost& web_host() {
 
 namespace {
 
-constexpr int kPreventDefault = 1;
-constexpr int kToggleFullscreen = 2;
+// Where the page writes the texts it passes to the calls below, one after the other, each
+// ended by a zero byte; grown to what the page asks for.
+std::vector<char> page_texts;
 
 }  // namespace
 
-namespace {
-
-// Where the page writes the texts it passes to the calls below: a key's name and code, or a
-// typed text, each cut to fit. Key names and codes are short; a longer one is no key of the
-// trainer's, and cut short it still names none.
-std::array<char, 1024> page_texts{};
-
-}  // namespace
-
-extern "C" EMSCRIPTEN_KEEPALIVE char* kerbwise_web_texts() {
+extern "C" EMSCRIPTEN_KEEPALIVE char* kerbwise_web_texts(int size) {
+  page_texts.resize(static_cast<std::size_t>(std::max(size, 1)));
   return page_texts.data();
 }
 
-// The page's key handler, with KeyboardEvent.key, KeyboardEvent.code (both UTF-8) and the
-// modifier bits of browser_modifier: queues the key text for the trainer and tells the page
-// whether the browser may still act on the key (bit 0 clear) and whether to switch full screen
-// (bit 1).
-extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key(const char* key, const char* code,
-                                                     int modifiers) {
+// The page's one door for keys, from the keyboard, an on-screen key or the text field's
+// editing keys: KeyboardEvent.key and KeyboardEvent.code (UTF-8) and the modifiers held.
+// Queues the key text for the trainer, and returns 1 where the browser must not act on the key
+// itself (the trainer acts on it at its current wait), else 0. Alt+Enter switches full screen.
+extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key(const char* key, const char* code, int shift,
+                                                     int ctrl, int alt, int meta, int alt_graph) {
   using namespace kerbwise;
-  const BrowserKeyMeaning meaning =
-      map_browser_key({key, code, static_cast<std::uint8_t>(modifiers)});
-  int result = meaning.browser_default == BrowserDefault::prevent ? kPreventDefault : 0;
+  namespace held = browser_modifier;
+  const auto modifiers = static_cast<std::uint8_t>(
+      (shift != 0 ? held::shift : 0) | (ctrl != 0 ? held::ctrl : 0) | (alt != 0 ? held::alt : 0) |
+      (meta != 0 ? held::meta : 0) | (alt_graph != 0 ? held::alt_graph : 0));
+  const BrowserKeyMeaning meaning = map_browser_key({key, code, modifiers}, web_host().hint());
   switch (meaning.kind) {
     case BrowserKeyMeaning::Kind::key:
       web_host().queue(InputEvent::key_text(meaning.key));
@@ -160,12 +215,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key(const char* key, const char
       web_host().beep();
       break;
     case BrowserKeyMeaning::Kind::toggle_fullscreen:
-      result |= kToggleFullscreen;
+      kerbwise_web_toggle_fullscreen();
       break;
     case BrowserKeyMeaning::Kind::none:
       break;
   }
-  return result;
+  return meaning.browser_default == BrowserDefault::prevent ? 1 : 0;
 }
 
 // The page's text field, with what a phone's own keyboard or an input method typed (UTF-8).
@@ -174,12 +229,4 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_text(const char* text) {
   TypedText typed = map_browser_text(text);
   for (KeyText& key : typed.keys) web_host().queue(InputEvent::key_text(std::move(key)));
   if (typed.dropped > 0) web_host().beep();
-}
-
-// An on-screen key: its key text exactly as the keyboard would send it, given as the
-// character code or, with `extended` set, the PC scan code.
-extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_screen_key(int code, int extended) {
-  using namespace kerbwise;
-  web_host().queue(InputEvent::key_text(extended != 0 ? extended_key(code)
-                                                      : KeyText(1, static_cast<char>(code))));
 }

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -27,6 +28,8 @@ class WebHost final : public Host {
   void beep() override;
   // Passed on to the page, which shows the keys of the wait on screen.
   void hint_wait(const WaitHint& hint) override;
+  // The current wait, for the page's keys.
+  const WaitHint& hint() const { return hint_; }
 
   // Called from the page's event handlers, between the trainer's steps.
   void queue(InputEvent event) { pending_.push_back(std::move(event)); }
@@ -36,6 +39,9 @@ class WebHost final : public Host {
  private:
   std::deque<InputEvent> pending_;
   std::vector<std::uint8_t> rgba_;
+  std::string text_rows_;  // as the page was last told them
+  std::vector<WaitHint::Choice> choices_;
+  WaitHint hint_;  // its choices are `choices_`
 };
 
 // The one host of the page, for the page's event handlers.

@@ -14,7 +14,7 @@ namespace kerbwise::testing {
 
 // Key texts from a readable notation: plain characters, and named keys in braces such as
 // {Esc} {Enter} {BS} {Tab} {Ins} {Del} {Home} {End} {Left} {Right} {Up} {Down} {C-Left}
-// {C-Right} {C-End} {F1} {F2} {S-F2} {C-F2} {A-F2}.
+// {C-Right} {C-End} {C-Home} {PgUp} {PgDn} {F1} {F2} {F5} {S-F2} {C-F2} {A-F2}.
 std::vector<KeyText> keys(std::string_view notation);
 // A test case name CTest can list, from a line or a key notation: letters and digits as they
 // are, a named key by its name, any other character by a word ("blank", "comma", "quote"...),

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/trainer.h"
+#include "hosts/headless/headless_host.h"
 #include "hosts/web/key_mapping.h"
 #include "platform/key_text.h"
+#include "tests/support/learner.h"
+#include "tests/support/trainer_run.h"
 
 namespace kerbwise {
 namespace {
@@ -21,6 +27,9 @@ BrowserKeyMeaning ordinary(int code, BrowserDefault browser_default = kPrevent) 
 BrowserKeyMeaning extended(int scan_code, BrowserDefault browser_default = kPrevent) {
   return {BrowserKeyMeaning::Kind::key, extended_key(scan_code), browser_default};
 }
+// The name prompt: it acts on every key the trainer acts on anywhere but the answers, so the
+// browser keeps only keys no prompt of the trainer edits with.
+const WaitHint kNamePrompt{.kind = WaitHint::Kind::line};
 const BrowserKeyMeaning kNotOurs{};
 const BrowserKeyMeaning kDropped{BrowserKeyMeaning::Kind::dropped, {}, kPrevent};
 const BrowserKeyMeaning kFullscreen{BrowserKeyMeaning::Kind::toggle_fullscreen, {}, kPrevent};
@@ -39,7 +48,7 @@ class BrowserKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(BrowserKeyTest, GivesThePcKeyText) {
   const KeyCase& c = GetParam();
-  EXPECT_EQ(map_browser_key(c.press), c.expected) << c.label;
+  EXPECT_EQ(map_browser_key(c.press, kNamePrompt), c.expected) << c.label;
 }
 
 // clang-format off
@@ -128,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(NotTheTrainers, BrowserKeyTest, ::testing::Values(
 TEST(BrowserKeyF2, IsTheTrapsKeyInEveryModifierState) {
   for (int modifiers = 0; modifiers < 32; ++modifiers) {
     const auto held = static_cast<std::uint8_t>(modifiers);
-    const BrowserKeyMeaning meaning = map_browser_key({"F2", "F2", held});
+    const BrowserKeyMeaning meaning = map_browser_key({"F2", "F2", held}, kNamePrompt);
     if ((held & meta) != 0) {
       EXPECT_EQ(meaning, kNotOurs) << "modifiers " << modifiers;
       continue;
@@ -137,9 +146,48 @@ TEST(BrowserKeyF2, IsTheTrapsKeyInEveryModifierState) {
     EXPECT_TRUE(is_f2(meaning.key)) << "modifiers " << modifiers;
     EXPECT_EQ(meaning.browser_default, kPrevent) << "modifiers " << modifiers;
   }
-  EXPECT_EQ(map_browser_key({"F2", "F2", shift}), extended(85));
-  EXPECT_EQ(map_browser_key({"F2", "F2", ctrl}), extended(95));
-  EXPECT_EQ(map_browser_key({"F2", "F2", alt | ctrl}), extended(105));
+  EXPECT_EQ(map_browser_key({"F2", "F2", shift}, kNamePrompt), extended(85));
+  EXPECT_EQ(map_browser_key({"F2", "F2", ctrl}, kNamePrompt), extended(95));
+  EXPECT_EQ(map_browser_key({"F2", "F2", alt | ctrl}, kNamePrompt), extended(105));
+}
+
+// Every key a wait offers, sent by its on-screen key under its browser name through the same
+// door as the keyboard, reaches the trainer as the key text the wait takes, and the browser
+// never acts on it. A key the trainer ignores at a wait stays the browser's there (Tab moves
+// the focus at the menu), but not at the answers, where every key is an answer.
+TEST(BrowserKeyOfAChoice, IsTheChoicesKeyAndTheTrainersAtItsWait) {
+  HeadlessHost host;
+  Trainer trainer(host);
+  testing::Learner learner(host, trainer, [](std::int64_t start) -> std::optional<testing::Round> {
+    if (start == 0) return testing::Round::whole_test;
+    return start == 1 ? testing::Round::whole_review : testing::Round::stay;
+  });
+  int choices = 0;
+  std::set<WaitHint::Kind> kinds;
+  const auto check = [&] {
+    const WaitHint& wait = host.hint();
+    kinds.insert(wait.kind);
+    const BrowserKeyMeaning tab = map_browser_key({"Tab", "Tab", kNone}, wait);
+    const bool every_key = wait.kind == WaitHint::Kind::answers ||
+                           wait.kind == WaitHint::Kind::none || wait.kind == WaitHint::Kind::line;
+    EXPECT_EQ(tab.browser_default, every_key ? kPrevent : kKeep) << name_of(wait.scene);
+    for (const WaitHint::Choice& choice : wait.choices) {
+      ++choices;
+      const std::string name = browser_key_name(choice.key);
+      const BrowserKeyMeaning meaning = map_browser_key({name, "", kNone}, wait);
+      EXPECT_EQ(meaning,
+                (BrowserKeyMeaning{BrowserKeyMeaning::Kind::key, KeyText(choice.key), kPrevent}))
+          << name_of(wait.scene) << ": " << choice.label << " as \"" << name << "\"";
+    }
+  };
+  trainer.set_step_observer(check);
+  learner.on_screen = [&](testing::Waiting, std::int64_t) { check(); };
+  EXPECT_EQ(testing::run(trainer).exit_status, std::nullopt);
+  EXPECT_GT(choices, 0);
+  EXPECT_EQ(kinds.size(), 6u);
+  EXPECT_EQ(browser_key_name("\x1b"), "Escape");
+  EXPECT_EQ(browser_key_name(extended_key(scan::f2)), "F2");
+  EXPECT_EQ(browser_key_name(extended_key(scan::alt_f2)), "");
 }
 
 TEST(BrowserText, TypesEachCharacterOfTheSetAndCountsTheRest) {

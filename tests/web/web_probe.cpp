@@ -67,10 +67,9 @@ struct Step {
   std::vector<Action> actions;
 };
 
-// The page's names of the hint's kinds, in their order.
+// The page's name of a hint's kind.
 std::string wait_name(WaitHint::Kind kind) {
-  constexpr std::string_view kNames[] = {"none", "menu", "line", "answers", "review", "try-again"};
-  return std::string(kNames[static_cast<std::size_t>(kind)]);
+  return std::string(name_of(kind));
 }
 
 struct Session {

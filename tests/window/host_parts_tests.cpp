@@ -15,6 +15,7 @@
 
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/scaler.h"
+#include "hosts/sdl/title.h"
 #include "hosts/sdl/wait_plan.h"
 #include "platform/screen.h"
 
@@ -344,6 +345,13 @@ INSTANTIATE_TEST_SUITE_P(
                  kLongAgo,
                  {Kind::block_for, kLongestBlock}}),
     [](const testing::TestParamInfo<WaitCase>& param) { return std::string(param.param.label); });
+
+TEST(WindowTitle, SaysHowFarTheTestOrReviewHasCome) {
+  EXPECT_EQ(window_title(Progress{}), "KERBWISE");
+  EXPECT_EQ(window_title(TestProgress{7, 9, 21}),
+            "KERBWISE \xC2\xB7 7 of 21 right \xC2\xB7 9 tries");
+  EXPECT_EQ(window_title(ReviewProgress{3, 22}), "KERBWISE \xC2\xB7 Sign 3 of 22");
+}
 
 }  // namespace
 }  // namespace kerbwise
