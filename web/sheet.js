@@ -73,6 +73,7 @@
       save.href = address;
       save.download = image.dataset.file;
       save.textContent = 'Save ' + image.dataset.file;
+      save.setAttribute('aria-label', save.textContent + ': ' + image.alt);
       image.closest('li').appendChild(save);
     }
     await Promise.all(loads);
