@@ -25,6 +25,8 @@
     return;
   }
 
+  status.textContent = 'Drawing the signs…';
+
   function png(canvas) {
     return new Promise((resolve, reject) => {
       canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('the browser made no PNG'))), 'image/png');
