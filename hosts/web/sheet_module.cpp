@@ -22,8 +22,9 @@ std::vector<std::uint8_t> picture_rgba;
 // The sheet for the export's 1600 × 1200 pictures, one list item per sign in sign order, as
 // UTF-8 that ends with a NUL.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kerbwise_sheet_page() {
-  if (sheet_page.empty())
+  if (sheet_page.empty()) {
     sheet_page = kerbwise::study_sheet(kerbwise::kScreenWidth, kerbwise::kScreenHeight);
+  }
   return sheet_page.c_str();
 }
 

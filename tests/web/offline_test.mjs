@@ -43,6 +43,19 @@ function filesOf(dir, sub = '') {
   });
 }
 
+// Of the site's `scripts`, those the trainer's page runs: the ones index.html names and the
+// ones they load in turn (page.js loads kerbwise.js). The study sheet's run on a page of their
+// own.
+function pageScripts(dir, scripts) {
+  const named = (file) => {
+    const text = fs.readFileSync(path.join(dir, file), 'utf8');
+    return scripts.filter((script) => text.includes(`"${script}"`) || text.includes(`'${script}'`));
+  };
+  const run = new Set(named('index.html'));
+  for (const script of run) for (const loaded of named(script)) run.add(loaded);
+  return [...run];
+}
+
 // A copy of the site in `dir`, every file stamped with `name`, its worker written anew.
 function stampedBuild(name, dir) {
   fs.cpSync(site, dir, { recursive: true });
@@ -59,7 +72,7 @@ function stampedBuild(name, dir) {
       fs.appendFileSync(full, `\n:root { --kerbwise-build: ${name}; }\n`);
     }
   }
-  return { name, dir, scripts, version: writeWorker(dir) };
+  return { name, dir, scripts: pageScripts(dir, scripts), version: writeWorker(dir) };
 }
 
 // Replaces every file of `to` with those of `build`, each dated `age(file)` milliseconds ago.
