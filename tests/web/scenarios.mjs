@@ -720,8 +720,8 @@ async function measured(t) {
 
 // The study sheet as a teacher finds it: offered in the help panel, drawn in the browser by
 // the trainer's core, each picture saved as the export's own PNG file (the zip's signs/), and
-// printed on A4 and Letter as printed_sheet.mjs requires. Served, it is opened with the server
-// gone, from the worker's copy.
+// printed on A4 and Letter as printed_sheet.mjs requires (Chromium and Firefox). Served, it is
+// opened with the server gone, from the worker's copy.
 async function studySheet(t) {
   const browser = await t.open({ viewport: { width: 1024, height: 768 } });
   await browser.open(t.url);
@@ -741,10 +741,14 @@ async function studySheet(t) {
   await browser.open(link.href);
   const state = await waitUntil(browser, 'the study sheet is drawn',
     () => document.documentElement.dataset.sheet || '', [], Boolean, 30);
+  const shown = await browser.evaluate(() => ({
+    status: document.getElementById('sheet-status').textContent,
+    print: !document.getElementById('print').hidden,
+  }));
   await browser.screenshot(path.join(t.work, 'sheet.png'));
-  if (state !== 'ready') {
-    const status = await browser.evaluate(() => document.getElementById('sheet-status').textContent);
-    throw new Failure(`the study sheet was not drawn: "${status}"`);
+  if (state !== 'ready') throw new Failure(`the study sheet was not drawn: "${shown.status}"`);
+  if (!shown.print || !shown.status.startsWith('Print it')) {
+    throw new Failure(`the drawn sheet offers no Print button or says "${shown.status}"`);
   }
   const signs = await browser.evaluate(readSheetInPage);
   const exported = path.join(t.site, 'signs');
@@ -780,7 +784,8 @@ async function studySheet(t) {
     }
   }
 
-  for (const format of ['A4', 'Letter']) {
+  // WebKit's WebDriver cannot print.
+  for (const format of browser.pdf ? ['A4', 'Letter'] : []) {
     const pdf = path.join(t.work, `sheet-${format}.pdf`);
     await browser.pdf(pdf, format);
     const printed = checkPrintedSheet(pdf, signs, exported, t.work);
@@ -788,7 +793,7 @@ async function studySheet(t) {
     t.figures[`ink${format}`] = Math.round(printed.ink * 1000) / 1000;
   }
   if (failures.length > 0) throw new Failure(failures.join('; '));
-  t.log(`study sheet: ${signs.length} signs drawn, saved and printed; pages in ${t.work}`);
+  t.log(`study sheet: ${signs.length} signs drawn, saved${browser.pdf ? ' and printed' : ''}; pages in ${t.work}`);
 }
 
 export const scenarios = [
@@ -808,6 +813,5 @@ export const scenarios = [
   { name: 'narrowest', engines: ['webkit'], origins: ['served'], run: narrowest },
   { name: 'frozen_tab', engines: ['chromium'], origins: ['file'], run: frozenTab },
   { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },
-  // Printing to PDF needs Chromium's or Firefox's protocol.
-  { name: 'study_sheet', engines: ['chromium', 'firefox'], origins: both, run: studySheet },
+  { name: 'study_sheet', engines: all, origins: both, run: studySheet },
 ];
