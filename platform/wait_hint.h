@@ -55,8 +55,8 @@ struct WaitHint {
     std::string_view label;  // what the screen calls it
     int row = 0;             // the text row (1 to 25) on screen that stands for it; 0 for none
     Effect effect = Effect::none;
-    std::string_view
-        text{};  // that row's own text (at the answers, the sign's name); code page 437
+    // That row's own text (at the answers, the sign's name), in code page 437.
+    std::string_view text{};
     friend bool operator==(const Choice&, const Choice&) = default;
   };
 

@@ -9,6 +9,7 @@
   // every name and number as the trainer gives it.
   function createBridge(page) {
     let running = false;
+    let held = false;  // while the page's help is open nothing reaches the trainer
     let wakeUp = null;
     let hint = { kind: 'none', scene: 'banner', choices: [], progress: null, progressText: '', mostChoices: 0 };
     let building = null;
@@ -46,7 +47,7 @@
     // The one door for keys: { key, code, shift, ctrl, alt, meta, altGraph, repeat } as a
     // KeyboardEvent has them. `prevent`: the trainer acts on the key, so the browser must not.
     function key(press) {
-      if (!running) return { prevent: false };
+      if (!running || held) return { prevent: false };
       const [name, code] = texts(press.key || '', press.code || '');
       repeating = !!press.repeat;
       const prevent = Module._kerbwise_web_key(name, code, press.shift ? 1 : 0, press.ctrl ? 1 : 0,
@@ -62,8 +63,16 @@
     }
 
     function text(typed) {
-      if (!running || !typed) return;
+      if (!running || held || !typed) return;
       Module._kerbwise_web_text(texts(typed.slice(0, 256))[0]);
+      wake();
+    }
+
+    // The page's help holds the trainer: its clock stands still and its waits sleep on.
+    function hold(on) {
+      held = on;
+      if (!running) return;
+      Module._kerbwise_web_hold(on ? 1 : 0);
       wake();
     }
 
@@ -86,6 +95,7 @@
       },
       hintEnd: () => {
         hint = building;
+        window.Module.page.lastHint = hint;
         page.hint(hint);
       },
       toggleFullscreen: () => {
@@ -96,19 +106,21 @@
         page.finished();
       },
       textRows: [],  // the screen's text rows, as last shown
+      lastHint: hint,  // the hint of the current wait
       waits: 0,  // how often the trainer has slept: once per pause or key wait, never per poll
     };
 
     return {
       start: () => {
         running = true;
+        if (held) Module._kerbwise_web_hold(1);
       },
       stop: () => {
         running = false;
       },
       running: () => running,
       hint: () => hint,
-      key, press, text, wake,
+      key, press, text, hold, wake,
     };
   }
 

@@ -1,15 +1,35 @@
 // The on-screen keys of the trainer's current wait (those that end or throw away work apart),
-// taps on the answer list, and the text field that brings up a phone's own keyboard.
+// presses on the answer list, the progress line, the verdict on the screen's frame, and the
+// text field that brings up a phone's own keyboard.
 'use strict';
 
 (function (kerbwise) {
   const CONFIRM_MS = 3000;
 
+  // What a key is called: its label, and at the answer wait the sign's name as the list
+  // prints it. The one place a key's accessible name is made.
+  function keyName(choice) {
+    return choice.text && choice.text !== choice.label ? choice.label + ', ' + choice.text : choice.label;
+  }
+
+  // Two hints of one wait offer the same choices; a new wait throws away the keys of the last.
+  function sameWait(a, b) {
+    return a.kind === b.kind && a.choices.length === b.choices.length &&
+      a.choices.every((choice, i) => choice.label === b.choices[i].label && choice.row === b.choices[i].row);
+  }
+
   function createControls(elements, bridge) {
-    const { panel, keys, bottom, canvas, typeField, screen } = elements;
+    const { panel, keys, bottom, canvas, typeField, screen, status, frame, mark, callout } = elements;
     let hint = { kind: 'none', choices: [] };
+    let wait = 0;             // counts the waits; a key drawn for an older one sends nothing
     let placed = null;
-    let confirming = null;  // the button that asks to be pressed again, and its timer
+    let confirming = null;    // the button that asks to be pressed again, and its timer
+    let stopping = false;     // Esc was pressed in a review: it stops at the end of this sign
+
+    // A key that ends the program, or throws a test's work away, acts only when pressed again;
+    // in a review Esc waits for the sign's end anyway, and says so at once.
+    const asksTwice = (choice) => choice.effect === 'ends-program' ||
+      (choice.effect === 'throws-work-away' && hint.kind !== 'review');
 
     function button(label, className) {
       const element = document.createElement('button');
@@ -17,6 +37,7 @@
       element.tabIndex = -1;
       element.textContent = label;
       if (className) element.className = className;
+      element.wait = wait;
       return element;
     }
 
@@ -24,6 +45,25 @@
       const element = button(choice.label, choice.effect === 'none' ? 'key' : 'key apart');
       element.dataset.key = choice.label;
       element.choice = choice;
+      const name = keyName(choice);
+      if (name !== choice.label) element.setAttribute('aria-label', name);
+      if (stopping && choice.effect !== 'none') {
+        element.textContent = 'Stopping';
+        element.classList.add('stopping');
+        element.setAttribute('aria-label', choice.label + ': the review stops after this sign');
+      }
+      return element;
+    }
+
+    function nameButton(choice) {
+      const element = choiceButton(choice);
+      element.textContent = '';
+      element.classList.add('named');
+      const letter = document.createElement('b');
+      letter.textContent = choice.label;
+      const name = document.createElement('span');
+      name.textContent = choice.text || '';
+      element.append(letter, name);
       return element;
     }
 
@@ -45,7 +85,18 @@
       const normal = hint.choices.filter((choice) => choice.effect === 'none');
       const apart = hint.choices.filter((choice) => choice.effect !== 'none');
       if (hint.kind === 'line') keys.appendChild(typeButton());
-      if (hint.kind === 'answers' && placed) {
+      if (hint.kind === 'answers' && placed && placed.named) {
+        // In the list's order, down each column as the list reads.
+        const grid = document.createElement('div');
+        grid.className = 'names';
+        grid.style.gridTemplateColumns = `repeat(${placed.columns}, 1fr)`;
+        grid.style.gridTemplateRows = `repeat(${Math.ceil(normal.length / placed.columns)}, var(--key))`;
+        // The longest single word of a name ("CONSTRUCTION") on one line where the key allows.
+        const size = Math.max(10, Math.min(14, Math.floor(placed.width / placed.columns / 11)));
+        grid.style.setProperty('--name-size', size + 'px');
+        for (const choice of normal) grid.appendChild(nameButton(choice));
+        keys.appendChild(grid);
+      } else if (hint.kind === 'answers' && placed) {
         const width = Math.min(2 * placed.key,
           Math.floor((placed.width - (placed.columns - 1) * placed.gap) / placed.columns));
         let at = 0;
@@ -68,27 +119,31 @@
       if (ends.length > 0) ends[ends.length - 1].classList.add('last');
     }
 
+    function showStatus() {
+      status.textContent = hint.progressText || '';
+    }
+
+    // A verdict colours the frame round the screen for a moment: green right, red missed.
+    function showVerdict() {
+      const verdict = hint.scene === 'right' || hint.scene === 'missed' ? hint.scene : '';
+      if (frame.dataset.verdict === verdict) return;
+      frame.dataset.verdict = verdict;
+    }
+
     // Keys never change under a finger: a new wait's keys come once every finger has lifted,
-    // so that a second finger still presses what it landed on.
-    const down = new Set();
+    // so that nothing moves under a second finger; until then they send nothing.
+    const presses = new Map();  // pointer id -> {element, live}
     let stale = false;
     function show(newHint) {
+      if (!sameWait(hint, newHint)) wait += 1;
+      if (newHint.kind !== 'review' && (newHint.kind !== 'none' || newHint.scene === 'banner')) stopping = false;
       hint = newHint;
       if (hint.kind !== 'line' && document.activeElement === typeField) typeField.blur();
-      if (down.size > 0) stale = true; else render();
+      if (hint.kind !== 'answers') endRowPress();
+      showStatus();
+      showVerdict();
+      if (presses.size > 0) stale = true; else render();
     }
-    // The Type button focuses the field when its finger lifts, which browsers count as the
-    // user's own gesture; never at a click, which may land on a key drawn after the finger.
-    let typing = null;
-    function lifted(event) {
-      if (typing === event.pointerId && event.type === 'pointerup') focusField();
-      if (typing === event.pointerId) typing = null;
-      if (!down.delete(event.pointerId) || down.size > 0 || !stale) return;
-      stale = false;
-      render();
-    }
-    window.addEventListener('pointerup', lifted, true);
-    window.addEventListener('pointercancel', lifted, true);
 
     function place(controls, visible) {
       placed = controls;
@@ -101,7 +156,7 @@
       keys.style.height = controls.lettersHeight + 'px';
       keys.style.marginBottom = (visible ? controls.apart : 0) + 'px';
       panel.classList.toggle('without-keys', !visible);
-      render();
+      if (presses.size > 0) stale = true; else render();
     }
 
     function cancelConfirm() {
@@ -109,7 +164,7 @@
       clearTimeout(confirming.timer);
       confirming.element.textContent = confirming.element.choice.label;
       confirming.element.classList.remove('confirm');
-      confirming.element.removeAttribute('aria-label');
+      confirming.element.setAttribute('aria-label', keyName(confirming.element.choice));
       confirming = null;
     }
 
@@ -117,15 +172,14 @@
       typeField.focus({ preventScroll: true });
     }
 
-    // A key that ends the program acts only when pressed again.
-    function press(element) {
+    function act(element) {
       if (element.dataset.action === 'type') {
         focusField();
         return;
       }
       const choice = element.choice;
       if (!choice) return;
-      if (choice.effect === 'ends-program' && (!confirming || confirming.element !== element)) {
+      if (asksTwice(choice) && (!confirming || confirming.element !== element)) {
         cancelConfirm();
         element.textContent = choice.label + '?';
         element.classList.add('confirm');
@@ -134,44 +188,126 @@
         return;
       }
       cancelConfirm();
+      if (hint.kind === 'review' && choice.effect !== 'none') markStopping();
       bridge.press(choice);
     }
 
-    // On press, not click: overlapping touches lose their clicks. No default: the focus stays.
+    // The key shows at once that the review stops at the end of this sign, until it does.
+    function markStopping() {
+      stopping = true;
+      if (presses.size === 0) render(); else stale = true;
+    }
+
+    // A key of the keyboard, as the page hands it to the trainer.
+    function keyed(key) {
+      if (hint.kind === 'review' && hint.choices.some((choice) => choice.key === key && choice.effect !== 'none')) {
+        markStopping();
+      }
+    }
+
+    // A key acts when its finger lifts on it; one that slides off, or that the browser takes
+    // back, sends nothing. Each finger presses its own key, once. No default: the focus stays.
     panel.addEventListener('pointerdown', (event) => {
       const element = event.target.closest('button.key');
       if (!element || (event.pointerType === 'mouse' && event.button !== 0)) return;
       event.preventDefault();
-      down.add(event.pointerId);
-      if (element.dataset.action === 'type') typing = event.pointerId; else press(element);
+      presses.set(event.pointerId, { element, live: element.wait === wait });
+      element.classList.add('down');
     });
+    function lifted(event) {
+      const press = presses.get(event.pointerId);
+      if (!press) return;
+      presses.delete(event.pointerId);
+      press.element.classList.remove('down');
+      // The key under the lift: the one pressed, or the same key drawn again meanwhile.
+      const under = document.elementFromPoint(event.clientX, event.clientY);
+      const key = under && under.closest('button.key');
+      const same = key && (key === press.element ||
+        (key.dataset.key === press.element.dataset.key && key.wait === press.element.wait));
+      if (event.type === 'pointerup' && same && press.live) act(key);
+      if (presses.size > 0 || !stale) return;
+      stale = false;
+      render();
+    }
+    window.addEventListener('pointerup', lifted, true);
+    window.addEventListener('pointercancel', lifted, true);
     panel.addEventListener('click', (event) => {
       const element = event.target.closest('button.key');
       if (!element) return;
-      // From a screen reader: no pointer went down.
-      if (event.detail === 0) press(element);
+      // From a screen reader or the keyboard: no pointer went down.
+      if (event.detail === 0 && element.wait === wait) act(element);
     });
 
-    // A row of the answer list answers with its letter; at the name prompt a tap brings up
-    // the device's keyboard and keeps it up, as no focus moves on the way.
+    // A press on the answer list marks the row under it and shows that row's text large, away
+    // from the finger; the answer is the row the finger lifts on, none if it lifts elsewhere.
+    let rowPress = null;  // {pointerId, wait}
+    function choiceAt(event) {
+      const row = screen.rowAt(event.clientX, event.clientY);
+      return row > 0 ? hint.choices.find((candidate) => candidate.row === row) : undefined;
+    }
+    function follow(event) {
+      const choice = choiceAt(event);
+      if (!choice) {
+        mark.hidden = true;
+        callout.hidden = true;
+        return;
+      }
+      const r = canvas.getBoundingClientRect();
+      const rowHeight = r.height / 25;
+      mark.style.left = r.left + 'px';
+      mark.style.width = r.width + 'px';
+      mark.style.top = r.top + (choice.row - 1) * rowHeight + 'px';
+      mark.style.height = rowHeight + 'px';
+      mark.hidden = false;
+      callout.textContent = keyName(choice).replace(', ', '  ');
+      callout.hidden = false;
+      // Above the screen where there is room, so that it hides none of the list; else above
+      // the finger, clear of its tip; under it, further off, on the list's first rows.
+      const finger = event.pointerType === 'mouse' ? 16 : 56;
+      const w = callout.offsetWidth;
+      const h = callout.offsetHeight;
+      const top = frame.getBoundingClientRect().top;
+      const x = Math.max(4, Math.min(innerWidth - w - 4, event.clientX - w / 2));
+      let y = top - 4 - h;
+      if (y < 2) y = Math.max(2, event.clientY - finger - h);
+      if (y + h > event.clientY - 12) y = event.clientY + finger;
+      callout.style.left = x + 'px';
+      callout.style.top = y + 'px';
+    }
+    function endRowPress() {
+      rowPress = null;
+      mark.hidden = true;
+      callout.hidden = true;
+    }
+
     let fieldTap = false;
     canvas.addEventListener('pointerdown', (event) => {
-      if (!bridge.running()) return;
+      if (!bridge.running() || (event.pointerType === 'mouse' && event.button !== 0)) return;
       if (hint.kind === 'line') {
         event.preventDefault();
         fieldTap = true;
-      } else if (hint.kind === 'answers') {
-        const row = screen.rowAt(event.clientX, event.clientY);
-        const choice = hint.choices.find((candidate) => candidate.row === row && row > 0);
-        if (choice) {
-          event.preventDefault();
-          bridge.press(choice);
-        }
+      } else if (hint.kind === 'answers' && !rowPress) {
+        event.preventDefault();
+        rowPress = { pointerId: event.pointerId, wait };
+        canvas.setPointerCapture(event.pointerId);
+        follow(event);
       }
     });
-    canvas.addEventListener('pointerup', () => {
+    canvas.addEventListener('pointermove', (event) => {
+      if (rowPress && rowPress.pointerId === event.pointerId) follow(event);
+    });
+    canvas.addEventListener('pointerup', (event) => {
+      // At the name prompt a tap brings up the device's keyboard and keeps it up, as no focus
+      // moves on the way.
       if (fieldTap && hint.kind === 'line') focusField();
       fieldTap = false;
+      if (!rowPress || rowPress.pointerId !== event.pointerId) return;
+      const choice = rowPress.wait === wait && hint.kind === 'answers' ? choiceAt(event) : undefined;
+      endRowPress();
+      if (choice) bridge.press(choice);
+    });
+    canvas.addEventListener('pointercancel', (event) => {
+      if (rowPress && rowPress.pointerId === event.pointerId) endRowPress();
     });
 
     // A phone's own keyboard; the field stays empty and takes nothing but the name.
@@ -208,8 +344,9 @@
       typeField.value = '';
     });
 
-    return { show, place, hint: () => hint };
+    return { show, place, keyed, hint: () => hint };
   }
 
   kerbwise.createControls = createControls;
+  kerbwise.keyName = keyName;
 }(self.kerbwise = self.kerbwise || {}));

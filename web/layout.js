@@ -1,68 +1,119 @@
-// Where the screen and the keys go, in CSS pixels: the screen as large as the keys leave it,
-// the keys under it in an upright room and beside it in a sideways one.
+// Where the screen, the progress line and the keys go, in CSS pixels: the screen as large as
+// the keys leave it, inside a frame with a margin of its own, centred in its room; the keys
+// under it in an upright room and beside it in a sideways one.
 'use strict';
 
 (function (kerbwise) {
-  // `tools`: how many of the page's own buttons there are; `mostChoices`: the most keys any
-  // wait of the trainer offers, as it says. Room is kept for them whatever the wait, so the
-  // screen never jumps: one of them (a key that ends or throws away work) stands apart.
+  const NAME_WIDTH = 105;  // the narrowest answer key that shows a sign's name readably
+  const STATUS = 20;      // one line of progress
+  const STATUS_WIDTH = 150;  // beside the screen: room for the progress on two lines
+
+  // `keys`: whether the on-screen keys show; `tools`: how many of the page's own buttons there
+  // are; `mostChoices`: the most keys any wait of the trainer offers, as it says. Room is kept
+  // for them whatever the wait, so the screen never jumps: one of them (a key that ends or
+  // throws away work) stands apart.
   function planLayout(width, height, keys, tools, mostChoices) {
-    const together = Math.max(0, (mostChoices || 0) - 1);
+    const letters = Math.max(0, (mostChoices || 0) - 1);
     const small = Math.min(width, height) < 600;
-    const margin = Math.min(width, height) < 480 ? 4 : 12;
+    const margin = Math.min(width, height) < 480 ? 2 : 12;
     const key = small ? 44 : 48;  // a touch target never smaller than 44 × 44
     const gap = 4;
-    const apart = small ? 8 : 16;  // between the answer letters and the keys that end work
+    const apart = small ? 8 : 16;  // between the answer keys and the keys that end work
+    // Between the frame and the screen, so that no glyph touches the frame.
+    const pad = Math.max(3, Math.round(Math.min(width, height) / 200));
     // The one key that stands apart (Esc, Quit or No) is two cells wide, room for "Quit?".
     const bottomItems = (keys ? 2 : 0) + tools;
+    const span = (count) => count * key + (count - 1) * gap;
 
-    function panel(columns) {
-      const span = (count) => count * key + (count - 1) * gap;
-      const letterRows = keys ? Math.ceil(together / columns) : 0;
-      const bottomRows = Math.ceil(bottomItems / columns);
+    // `named`: keys in columns, each with its sign's name; else rows of letters. `across`: how
+    // many keys the row of the keys apart holds.
+    function panel(columns, named, across = columns) {
+      const letterRows = keys ? Math.ceil(letters / columns) : 0;
+      const bottomRows = Math.ceil(bottomItems / across);
       return {
-        columns: columns,
-        letterRows: letterRows,
+        columns, letterRows, named,
         width: span(columns),
         lettersHeight: keys ? span(letterRows) : 0,
         height: (keys ? span(letterRows) + apart : 0) + span(bottomRows),
       };
     }
+    // The screen with its frame in a room: 4:3 inside the margin of the frame.
     const screenFor = (roomWidth, roomHeight) => {
-      const w = Math.max(0, Math.min(roomWidth, roomHeight * 4 / 3));
+      const w = Math.max(0, Math.min(roomWidth - 2 * pad, (roomHeight - 2 * pad) * 4 / 3));
       return { width: w, height: w * 3 / 4 };
     };
 
     let controls;
     let screen;
+    let status;
     if (width <= height) {
-      const columns = Math.min(Math.max(together, 1), Math.max(1, Math.floor((width - 2 * margin + gap) / (key + gap))));
-      controls = panel(columns);
-      controls.width = width - 2 * margin;
-      screen = screenFor(width - 2 * margin, height - 3 * margin - controls.height);
+      const inner = width - 2 * margin;
+      const roomFor = (candidate) => screenFor(inner, height - 3 * margin - candidate.height);
+      const across = Math.min(Math.max(letters, 1), Math.max(1, Math.floor((inner + gap) / (key + gap))));
+      controls = panel(across, false);
+      // Names where the keys hold them readably and the screen keeps most of its size: with
+      // the names on the keys the list on the screen is read less.
+      if (keys) {
+        const plain = roomFor(controls).width;
+        let best = null;
+        for (let named = 2; named <= 4; named++) {
+          const candidate = panel(named, true, across);
+          if ((inner - (named - 1) * gap) / named < NAME_WIDTH) break;
+          const size = roomFor(candidate).width;
+          if (size >= plain * 0.7 && (!best || size > best.size)) best = { candidate, size };
+        }
+        if (best) controls = best.candidate;
+      }
+      controls.width = inner;
+      screen = roomFor(controls);
       controls.x = margin;
       controls.y = height - margin - controls.height;
       screen.x = (width - screen.width) / 2;
-      screen.y = margin + (controls.y - margin - margin - screen.height) / 2;
+      screen.y = margin + pad + (controls.y - 2 * margin - 2 * pad - screen.height) / 2;
+      // The progress line between the key that stands apart and the page's own buttons.
+      const before = keys ? 2 * key + 2 * gap : 0;
+      status = { x: margin + before, y: height - margin - key,
+        width: inner - before - tools * (key + gap), height: key };
     } else {
-      // The fewest columns that fit the height, more while the height alone holds the screen.
+      // The fewest columns that fit the height; with the keys shown, more while the height
+      // alone holds the screen.
       const least = keys ? 2 : 1;
       let columns = least;
-      while (columns < Math.max(together, 1) && panel(columns).height > height - 2 * margin) columns += 1;
+      while (columns < Math.max(letters, 1) && panel(columns).height > height - 2 * margin) columns += 1;
       const best = screenFor(width - 3 * margin - panel(columns).width, height - 2 * margin).width;
-      while (columns < 11 && screenFor(width - 3 * margin - panel(columns + 1).width,
-        height - 2 * margin).width >= best) columns += 1;
+      // Not so wide that a screen centred in the whole width would no longer clear them.
+      const clear = (count) => (width + best) / 2 + pad + margin <= width - margin - panel(count).width;
+      while (keys && columns < 11 && screenFor(width - 3 * margin - panel(columns + 1).width,
+        height - 2 * margin).width >= best && (clear(columns + 1) || !clear(columns))) columns += 1;
       controls = panel(columns);
-      screen = screenFor(width - 3 * margin - controls.width, height - 2 * margin);
       controls.x = width - margin - controls.width;
       controls.y = (height - controls.height) / 2;
-      screen.x = margin + (controls.x - margin - margin - screen.width) / 2;
-      screen.y = (height - screen.height) / 2;
+      // The progress line under the screen where the height leaves room for it, else above
+      // the keys, on up to three lines and at least STATUS_WIDTH wide.
+      screen = screenFor(width - 3 * margin - controls.width, height - 2 * margin);
+      const under = screen.height + 2 * pad + gap + STATUS;
+      if (under <= height - 2 * margin) {
+        screen.y = (height - under) / 2 + pad;
+        status = { height: STATUS };
+      } else {
+        const side = Math.max(controls.width, STATUS_WIDTH);
+        const lines = Math.min(3 * STATUS, height - 2 * margin - controls.height);
+        screen = screenFor(width - 3 * margin - side, height - 2 * margin);
+        screen.y = (height - screen.height) / 2;
+        controls.y = (height - controls.height + lines) / 2;
+        status = { x: controls.x + controls.width - side, y: controls.y - lines, width: side, height: lines };
+      }
+      // Centred in the whole width where the keys leave room for that, else in what they leave.
+      const right = Math.min(controls.x, status.x === undefined ? controls.x : status.x);
+      screen.x = Math.max(margin + pad, Math.min(right - margin - pad - screen.width, (width - screen.width) / 2));
+      if (status.x === undefined) {
+        Object.assign(status, { x: screen.x - pad, y: screen.y + screen.height + pad + gap, width: screen.width + 2 * pad });
+      }
     }
     controls.key = key;
     controls.gap = gap;
     controls.apart = apart;
-    return { screen: screen, controls: controls, sideways: width > height };
+    return { screen, controls, status, pad, sideways: width > height };
   }
 
   // Rows of nearly equal length: never one key alone under a full row.

@@ -4,7 +4,7 @@
 
 (function (kerbwise) {
   function createNotices(elements) {
-    const { notice, ended, startAgain, help, helpButton, helpClose } = elements;
+    const { notice, ended, startAgain, help, helpButton, helpClose, backdrop, held } = elements;
 
     function say(text) {
       notice.textContent = text;
@@ -29,15 +29,24 @@
     }
     startAgain.addEventListener('click', () => location.reload());
 
+    // Help holds the trainer (`held(open)`) while it is open; a tap beside it closes it and
+    // does nothing else.
     function showHelp(open) {
+      if (open === !help.hidden) return;
       help.hidden = !open;
+      backdrop.hidden = !open;
       helpButton.setAttribute('aria-expanded', open ? 'true' : 'false');
+      held(open);
       if (open) helpClose.focus({ preventScroll: true });
     }
     helpButton.addEventListener('click', () => showHelp(help.hidden));
     helpClose.addEventListener('click', () => showHelp(false));
+    backdrop.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      showHelp(false);
+    });
 
-    return { say, showEnded, placeEnded };
+    return { say, showEnded, placeEnded, showHelp, helpOpen: () => !help.hidden };
   }
 
   kerbwise.createNotices = createNotices;

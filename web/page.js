@@ -5,9 +5,11 @@
 
 (function (kerbwise) {
   const byId = (id) => document.getElementById(id);
+  let bridge = null;
   const notices = kerbwise.createNotices({
     notice: byId('notice'), ended: byId('ended'), startAgain: byId('start-again'),
     help: byId('help'), helpButton: byId('help-button'), helpClose: byId('help-close'),
+    backdrop: byId('help-backdrop'), held: (open) => bridge && bridge.hold(open),
   });
 
   // The page's errors, kept where a test can read them: WebDriver reports none of its own.
@@ -26,6 +28,8 @@
   const toggleKeys = byId('toggle-keys');
   const fullscreenButton = byId('fullscreen');
   const screen = kerbwise.createScreen(canvas);
+  const status = byId('status');
+  const frame = byId('frame');
   const sound = kerbwise.createSound();
   let controls = null;
   let screenBox = null;
@@ -51,7 +55,7 @@
   };
   // Room is kept for the most keys any wait of the trainer offers, once it has said how many.
   let mostChoices = 0;
-  const bridge = kerbwise.createBridge({
+  bridge = kerbwise.createBridge({
     present: screen.present,
     beep: sound.beep,
     hint: (hint) => {
@@ -67,6 +71,7 @@
   Module.page.errors = errors;
   controls = kerbwise.createControls({
     panel, keys: byId('keys'), bottom: byId('bottom'), canvas, typeField: byId('type-field'), screen,
+    status, frame, mark: byId('row-mark'), callout: byId('callout'),
   }, bridge);
 
   // --- The room -----------------------------------------------------------------------------
@@ -86,6 +91,17 @@
     plan.controls.x += left;
     plan.controls.y += top;
     screen.place(screenBox);
+    // The frame stands a margin off the screen as the browser shows it.
+    const shown = canvas.style;
+    frame.style.left = parseFloat(shown.left) - plan.pad + 'px';
+    frame.style.top = parseFloat(shown.top) - plan.pad + 'px';
+    frame.style.width = parseFloat(shown.width) + 2 * plan.pad + 'px';
+    frame.style.height = parseFloat(shown.height) + 2 * plan.pad + 'px';
+    status.style.left = left + plan.status.x + 'px';
+    status.style.top = top + plan.status.y + 'px';
+    status.style.width = plan.status.width + 'px';
+    status.style.height = plan.status.height + 'px';
+    status.style.fontSize = plan.status.width < 160 ? '12px' : '';
     notices.placeEnded(screenBox);
     controls.place(plan.controls, keysShown);
     document.body.classList.toggle('sideways', plan.sideways);
@@ -125,6 +141,15 @@
   // --- Keys ---------------------------------------------------------------------------------
   window.addEventListener('keydown', (event) => {
     if (event.isComposing) return;
+    // Open help keeps every key from the trainer; Esc and ? close it.
+    if (notices.helpOpen()) {
+      if (event.key === 'Escape' || event.key === '?') {
+        event.preventDefault();
+        notices.showHelp(false);
+      }
+      return;
+    }
+    controls.keyed(event.key);
     const { prevent } = bridge.key({
       key: event.key, code: event.code, shift: event.shiftKey, ctrl: event.ctrlKey,
       alt: event.altKey, meta: event.metaKey,

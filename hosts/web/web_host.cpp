@@ -115,6 +115,10 @@ void WebHost::present(const Image& image) {
 
 std::optional<InputEvent> WebHost::wait_for_input(std::optional<HostTime> deadline) {
   for (;;) {
+    if (held_since_) {
+      kerbwise_web_wait(-1.0);  // until the hold ends: the page wakes the trainer then
+      continue;
+    }
     if (!pending_.empty()) {
       InputEvent event = std::move(pending_.front());
       pending_.pop_front();
@@ -130,8 +134,21 @@ std::optional<InputEvent> WebHost::wait_for_input(std::optional<HostTime> deadli
   }
 }
 
-HostTime WebHost::now() const {
+HostTime WebHost::page_now() const {
   return HostTime(std::llround(kerbwise_web_now_ms() * 1000.0));
+}
+
+HostTime WebHost::now() const {
+  return HostTime((held_since_ ? *held_since_ : page_now()) - held_for_);
+}
+
+void WebHost::hold(bool held) {
+  if (held && !held_since_) {
+    held_since_ = page_now();
+  } else if (!held && held_since_) {
+    held_for_ += page_now() - *held_since_;
+    held_since_.reset();
+  }
 }
 
 double WebHost::seconds_since_midnight() const {
@@ -229,4 +246,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_text(const char* text) {
   TypedText typed = map_browser_text(text);
   for (KeyText& key : typed.keys) web_host().queue(InputEvent::key_text(std::move(key)));
   if (typed.dropped > 0) web_host().beep();
+}
+
+// The page's help is open (1) or closed again (0).
+extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_hold(int held) {
+  kerbwise::web_host().hold(held != 0);
 }

@@ -33,11 +33,18 @@ class WebHost final : public Host {
 
   // Called from the page's event handlers, between the trainer's steps.
   void queue(InputEvent event) { pending_.push_back(std::move(event)); }
+  // While the page holds the trainer (its help is open) the trainer's clock stands still and
+  // no key reaches it: a pause or a shown sign goes on where it was once the hold ends.
+  void hold(bool held);
   // Once the trainer has ended: the page offers to start again.
   void finished();
 
  private:
+  HostTime page_now() const;
+
   std::deque<InputEvent> pending_;
+  std::optional<HostTime> held_since_;  // the page's time when the hold began
+  HostTime held_for_{};                 // the time of every hold that has ended, together
   std::vector<std::uint8_t> rgba_;
   std::string text_rows_;  // as the page was last told them
   std::vector<WaitHint::Choice> choices_;

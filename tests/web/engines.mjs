@@ -12,6 +12,8 @@
 //   type(text)                characters, each as a key of its own, accented ones included
 //   tap(selector)             a tap on an element: a touch where the engine has touch, else a click
 //   tapAt(x, y)               the same at a point of the viewport (Chromium and Firefox)
+//   pointer(steps)            one finger (or the mouse) down at the first point of `steps`,
+//                             moved through the others and lifted at the last: [[x, y], ...]
 //   viewport(width, height)   the size of the page's viewport in CSS pixels
 //   screenshot(file)          a PNG of the viewport
 //   pdf(file, format)         the page printed to a PDF file on paper of `format` ("A4",
@@ -94,6 +96,14 @@ class PageBrowser extends Browser {
   }
 }
 
+// Playwright's and puppeteer's mice alike.
+async function mousePath(mouse, steps) {
+  await mouse.move(...steps[0]);
+  await mouse.down();
+  for (const step of steps.slice(1)) await mouse.move(...step);
+  await mouse.up();
+}
+
 // --- Chromium -------------------------------------------------------------------------------
 
 class ChromiumBrowser extends PageBrowser {
@@ -145,6 +155,17 @@ class ChromiumBrowser extends PageBrowser {
 
   async insertText(text) {
     await this.page.keyboard.insertText(text);
+  }
+
+  async pointer(steps) {
+    if (!this.touch) return mousePath(this.page.mouse, steps);
+    this.cdp ||= await this.context.newCDPSession(this.page);
+    const at = ([x, y]) => [{ x, y }];
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(steps[0]) });
+    for (const step of steps.slice(1)) {
+      await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(step) });
+    }
+    await this.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
 
   async viewport(width, height) {
@@ -202,6 +223,13 @@ class FirefoxBrowser extends PageBrowser {
 
   async insertText(text) {
     for (const character of text) await this.page.keyboard.sendCharacter(character);
+  }
+
+  async pointer(steps) {
+    if (!this.touch) return mousePath(this.page.mouse, steps);
+    const finger = await this.page.touchscreen.touchStart(...steps[0]);
+    for (const step of steps.slice(1)) await finger.move(...step);
+    await finger.end();
   }
 
   async viewport(width, height) {
@@ -341,8 +369,8 @@ class WebKitBrowser extends Browser {
     const Key = this.Key;
     const named = {
       Escape: Key.ESCAPE, Enter: Key.ENTER, Tab: Key.TAB, Backspace: Key.BACK_SPACE, Space: ' ',
-      ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, Home: Key.HOME, End: Key.END,
-      PageDown: Key.PAGE_DOWN, Shift: Key.SHIFT, Alt: Key.ALT, Control: Key.CONTROL,
+      ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, ArrowLeft: Key.ARROW_LEFT, Home: Key.HOME,
+      End: Key.END, Delete: Key.DELETE, PageDown: Key.PAGE_DOWN, Shift: Key.SHIFT, Alt: Key.ALT, Control: Key.CONTROL,
       F1: Key.F1, F2: Key.F2, F5: Key.F5, F12: Key.F12,
     };
     return named[name] || name;
@@ -373,6 +401,15 @@ class WebKitBrowser extends Browser {
     const { By } = await import('selenium-webdriver');
     await this.collect();
     await this.driver.findElement(By.css(selector)).click();
+  }
+
+  // WebKit's WebDriver has no touch: the mouse, pressed at the first point.
+  async pointer(steps) {
+    const { Origin } = await import('selenium-webdriver');
+    const to = ([x, y]) => ({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT });
+    let actions = this.driver.actions().move(to(steps[0])).press();
+    for (const step of steps.slice(1)) actions = actions.move(to(step));
+    await actions.release().perform();
   }
 
   // The window is the viewport plus the browser's own bar, whose size is learnt on the way.

@@ -159,7 +159,7 @@ async function perform(browser, action) {
       await browser.tap('#toggle-keys');
       await waitUntil(browser, 'the keys button shows them', hidden, [], (value) => !value);
     }
-    await browser.tap(`#keys .letters button[data-key="${action.what}"]`);
+    await browser.tap(`#keys button[data-key="${action.what}"]`);
   } else throw new Failure('unknown action ' + action.how);
 }
 
@@ -270,28 +270,72 @@ async function f2Keys(t) {
   await shownText(browser, '#ended', 'after Shift+F2, the page\'s notice', 'Start again');
 }
 
-// The keys the trainer acts on are kept from the browser, every other one is left to it; at the
-// menu the trainer ignores all of these.
+// The keys the trainer acts on at its current wait are kept from the browser, every other one is
+// left to it: at the title all but its choices, at the name prompt all but the editing keys. The
+// page is told the text and hint of each screen on the way to the first answer list.
 async function keysKept(t) {
   const browser = await t.open({ viewport: { width: 1024, height: 768 } });
-  const { expected } = await load(t, browser, 'review', 'keys');
-  const title = expected.candidates[0].steps[1].page;
+  const { expected } = await load(t, browser, 'test', 'keys');
+  const [title, prompt] = [1, 2].map((i) => expected.candidates[0].steps[i].page);
   await waitForPage(t, browser, expected, [title], 'keys: the title');
   await browser.evaluate(() => {
     window.keysSeen = [];
     window.addEventListener('keydown', (event) => window.keysSeen.push([event.key, event.defaultPrevented]));
   });
-  const kept = { Tab: true, Backspace: true, Space: true, ArrowDown: true, Home: true, F1: false,
-    F12: false, PageDown: false };
-  for (const key of Object.keys(kept)) await browser.press(key);
-  const seen = await waitUntil(browser, 'keys: every key reached the page', () => window.keysSeen, [],
-    (keys) => keys.length >= Object.keys(kept).length);
-  for (const [key, prevented] of seen) {
-    if (kept[key === ' ' ? 'Space' : key] !== prevented) {
-      throw new Failure(`the key "${key}" was ${prevented ? 'taken from' : 'left to'} the browser`);
+  // Each key, and whether the browser must not act on it: the trainer acts on it at this wait.
+  const pressed = async (where, taken) => {
+    const before = await browser.evaluate(() => window.keysSeen.length);
+    for (const key of Object.keys(taken)) await browser.press(key);
+    const seen = await waitUntil(browser, `keys: every key reached the page at ${where}`,
+      () => window.keysSeen, [], (keys) => keys.length >= before + Object.keys(taken).length);
+    for (const [key, prevented] of seen.slice(before)) {
+      if (taken[key === ' ' ? 'Space' : key] !== prevented) {
+        throw new Failure(`at ${where} the key "${key}" was ${prevented ? 'taken from' : 'left to'} the browser`);
+      }
     }
+  };
+  // The page is told the screen's text and what the wait offers, as names and words.
+  const told = await waitUntil(browser, 'keys: the title\'s text and hint', () => ({
+    rows: Module.page.textRows, hint: Module.page.lastHint }), [],
+  (page) => page.rows.length === 25 && page.hint.kind === 'menu');
+  const offered = told.hint.choices.map((choice) => `${choice.key} ${choice.label} ${choice.effect}`).join(', ');
+  if (told.rows[8] !== '(T)est or (R)eview or (Q)uit?' || told.rows[0] !== '   KERBWISE' ||
+      told.hint.scene !== 'menu' || offered !== 'T Test none, R Review none, Q Quit ends-program' ||
+      told.hint.progress !== null || told.hint.progressText !== '' || !(told.hint.mostChoices > 3)) {
+    throw new Failure(`the title was told as ${JSON.stringify(told)}`);
   }
+  // The title acts on its choices alone; Tab last, as it moves the focus to the page's tools.
+  await pressed('the title', { Backspace: false, Space: false, ArrowDown: false, Home: false, Escape: false,
+    Enter: false, F1: false, F12: false, PageDown: false, Tab: false });
   await waitForPage(t, browser, expected, [title], 'keys: the title after keys it ignores');
+  await pressed('the title', { t: true });
+  await waitForPage(t, browser, expected, [prompt], 'keys: the name prompt');
+  await waitUntil(browser, 'keys: the name prompt\'s text and hint', () => ({
+    rows: Module.page.textRows, hint: Module.page.lastHint }), [],
+  (page) => page.rows[10] === 'YOUR NAME?' && page.hint.kind === 'line' && page.hint.scene === 'name');
+  // The name prompt takes every key that edits the line, and leaves the others to the browser.
+  await pressed('the name prompt', { a: true, Space: true, Backspace: true, Tab: true, ArrowLeft: true, Home: true,
+    End: true, Delete: true, Escape: true, F1: false, F12: false, PageDown: false });
+  // Esc cleared the line: Enter takes the empty name. The sign is told with the test's progress,
+  // the list with every letter's key, row and sign name, and Esc apart.
+  await browser.press('Enter');
+  const sign = await waitUntil(browser, 'keys: the first sign\'s hint', () => Module.page.lastHint, [],
+    (hint) => hint.scene === 'sign');
+  const { right, tries, goal } = sign.progress || {};
+  if (`${right} ${tries} ${goal}` !== '0 0 21' ||
+      sign.progressText !== '0 of 21 right \u00b7 0 tries' || sign.kind !== 'none' || sign.choices.length !== 0) {
+    throw new Failure(`the first sign was told as ${JSON.stringify(sign)}`);
+  }
+  const list = await waitUntil(browser, 'keys: the answer list\'s text and hint', () => ({
+    rows: Module.page.textRows, hint: Module.page.lastHint }), [],
+  (page) => page.hint.scene === 'answers');
+  const [first, esc] = [list.hint.choices[0], list.hint.choices[list.hint.choices.length - 1]];
+  if (list.hint.kind !== 'answers' || list.hint.choices.length !== list.hint.mostChoices ||
+      `${first.key} ${first.label} ${first.row} ${first.effect} ${first.text}` !== 'A A 1 none SCHOOL ZONE' ||
+      `${esc.key} ${esc.label} ${esc.effect}` !== 'Escape Esc throws-work-away' ||
+      list.rows[0] !== '          A) SCHOOL ZONE') {
+    throw new Failure(`the answer list was told as ${JSON.stringify(list)}`);
+  }
   const lock = await browser.evaluate(() => Boolean(navigator.keyboard && navigator.keyboard.lock));
   t.log(`keys: the browser kept the keys it should; Keyboard Lock ${lock ? 'is there' : 'is missing'}`);
 }
@@ -394,14 +438,15 @@ async function badConditions(t) {
 }
 
 // The rooms, and the least screen each gives (CSS pixels).
+// The screen stands a margin inside its frame.
 const ROOMS = [
   { width: 320, height: 480, screen: [300, 225] },
-  { width: 390, height: 844, screen: [380, 285] },
+  { width: 390, height: 844, screen: [378, 283] },
   { width: 844, height: 390, screen: [500, 375] },
-  { width: 768, height: 1024, screen: [740, 555] },
-  { width: 1024, height: 768, screen: [880, 660] },
-  { width: 1280, height: 800, screen: [1030, 772] },
-  { width: 1920, height: 1080, screen: [1400, 1050] },
+  { width: 768, height: 1024, screen: [730, 547] },
+  { width: 1024, height: 768, screen: [870, 652] },
+  { width: 1280, height: 800, screen: [1015, 761] },
+  { width: 1920, height: 1080, screen: [1385, 1038] },
 ];
 
 const LETTERS = 'ABCDEFGHIJKLMNOPQRSTUV'.split('');
@@ -425,8 +470,8 @@ function readLayout() {
   const screen = document.getElementById(ended ? 'ended' : 'screen');
   const controls = [...document.querySelectorAll('button')]
     .filter((b) => b.getClientRects().length > 0 && getComputedStyle(b).visibility !== 'hidden')
-    .map((b) => ({ label: b.textContent.trim(), tool: b.classList.contains('tool'), box: box(b),
-      clipped: b.scrollWidth > b.clientWidth + 1 }));
+    .map((b) => ({ label: b.dataset.key || b.textContent.trim(), tool: b.classList.contains('tool'), box: box(b),
+      name: b.getAttribute('aria-label') || b.textContent.trim(), clipped: b.scrollWidth > b.clientWidth + 1 }));
   return { room: [innerWidth, innerHeight], screen: box(screen), controls, scrolls:
     document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth };
 }
@@ -445,8 +490,13 @@ function layoutFaults(layout, room, wait) {
     faults.push(`${what} lies outside the room`);
   }
   if (layout.scrolls) faults.push('the page scrolls');
-  for (const { label, box, clipped } of layout.controls) {
+  for (const { label, box, clipped, name, tool } of layout.controls) {
     if (clipped) faults.push(`"${label}" does not fit its key`);
+    // An answer key is called by its letter and its sign's name, whether it shows the name or not.
+    if (wait === 'answers' && !tool && label.length === 1 &&
+        !(name.startsWith(label + ', ') && name.length > label.length + 3)) {
+      faults.push(`the answer key "${label}" is called "${name}", without its sign's name`);
+    }
     if (box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5) {
       faults.push(`"${label}" lies outside the room`);
     }
@@ -618,6 +668,181 @@ async function phone(t) {
   await shownText(browser, '#ended', 'phone: after Quit, the page\'s notice', 'Start again');
   await checkEveryRoom(t, browser, 'ended', 'end', home);
   t.log('phone: a whole test by touch; every wait checked in all seven rooms');
+}
+
+// Where the pointer is no finger (WebKit's mouse) the learner shows the on-screen keys first.
+async function showKeys(browser) {
+  const hidden = () => document.getElementById('controls').classList.contains('without-keys');
+  if (await browser.evaluate(hidden)) {
+    await browser.tap('#toggle-keys');
+    await waitUntil(browser, 'the keys button shows them', hidden, [], (value) => !value);
+  }
+}
+
+const helpShown = () => !document.getElementById('help').hidden;
+
+// The screen's box once the page has laid itself out for a room `width` wide (or as narrow as
+// WebKit allows: 447 px here).
+function screenBox(browser, width) {
+  return waitUntil(browser, `the screen laid out for ${width} px`, (wanted) => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    const room = innerWidth === wanted || (wanted < 447 && innerWidth >= 447 && innerWidth <= 460);
+    return room && r.right <= innerWidth ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;
+  }, [width], Boolean);
+}
+
+// Answers by touch, as a phone's user gives them (WebKit with the mouse): at 390×844 a whole
+// test by taps on the keys that carry the signs' names; at 320×480 a press on a row lifted off
+// the list (nothing), then one slid from a neighbouring row to the right one; help opened
+// during a sign holds it, and keys while help is open reach nothing; the progress line counts
+// right answers and tries, and the review's slides; Esc in a review is marked at once.
+async function touchAnswers(t) {
+  const touch = t.engine !== 'webkit';
+  const home = { width: 390, height: 844 };
+  const browser = await t.open({ viewport: home, deviceScaleFactor: 2, mobile: touch, touch });
+  const { expected } = await load(t, browser, 'test', 'touch answers');
+  let waitNow = 'none';
+  let question = 0;
+  let right = 0;
+  let tries = 0;
+  let heldSign = false;
+  let heldAnswers = false;
+
+  const progress = (what, ok) => waitUntil(browser, what, textOf, ['#status'], (text) => Boolean(text && ok(text)));
+
+  const answer = async (letter) => {
+    question += 1;
+    if (right === 20 && t.engine === 'chromium' && letter !== 'N') return lastAnswerWithStaleKey(letter);
+    if (question > 1) {
+      await showKeys(browser);
+      await browser.tap(`#keys .names button[data-key="${letter}"]`);
+      return;
+    }
+    await browser.viewport(320, 480);
+    const s = await screenBox(browser, 320);
+    const rowY = (row) => s.top + (row - 0.5) * s.height / 25;
+    const x = s.left + s.width * 0.45;
+    const target = letter.charCodeAt(0) - 64;
+    const start = target === 1 ? 2 : target - 1;
+    // Lifted below the screen, off the list: no answer (the next page shows it).
+    await browser.pointer([[x, rowY(start)], [x, rowY(start) + 2], [x, s.top + s.height + 20]]);
+    await browser.pointer([[x, rowY(start)], [x, (rowY(start) + rowY(target)) / 2], [x, rowY(target)]]);
+    await browser.viewport(home.width, home.height);
+    await screenBox(browser, home.width);
+  };
+
+  // The last answer with a second finger resting on another key, so that the keys stay: N,
+  // touched during the verdict, belongs to a wait that is over and sends nothing (else Try
+  // Again would take it and quit).
+  let staleChecked = false;
+  const lastAnswerWithStaleKey = async (letter) => {
+    const cdp = await browser.context.newCDPSession(browser.page);
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    const key = async (label, id) => ({ ...(await centreOf(browser, `#keys .names button[data-key="${label}"]`)), id });
+    const a = await key(letter, 1);
+    const b = await key(letter === 'A' ? 'B' : 'A', 2);
+    const c = await key('N', 3);
+    const at = ({ x, y, id }) => ({ x, y, id });
+    await touch('touchStart', [at(a)]);
+    await touch('touchStart', [at(a), at(b)]);
+    await touch('touchEnd', [at(a)]);  // the points that lift
+    await waitUntil(browser, 'the last answer\'s verdict, the keys kept under the resting finger',
+      () => document.getElementById('frame').dataset.verdict === 'right' &&
+        document.querySelector('#keys .names') !== null, [], Boolean);
+    await touch('touchStart', [at(b), at(c)]);
+    await touch('touchEnd', [at(c)]);
+    await touch('touchMove', [{ x: 2, y: 2, id: 2 }]);
+    await touch('touchEnd', []);
+    staleChecked = true;
+  };
+
+  const act = async (_browser, action) => {
+    const labels = { t: 'Test', r: 'Review', y: 'Yes' };
+    if (waitNow === 'answers') {
+      await answer(action.what.toUpperCase());
+    } else if (waitNow === 'review' && action.what === 'Escape') {
+      await showKeys(browser);
+      await browser.tap(keyByLabel('Esc'));
+      await waitUntil(browser, 'Esc in a review is marked at once', (selector) => {
+        const key = document.querySelector(selector);
+        return Boolean(key && key.classList.contains('stopping'));
+      }, [keyByLabel('Esc')], Boolean);
+    } else if (labels[action.what]) {
+      await showKeys(browser);
+      await browser.tap(keyByLabel(labels[action.what]));
+    } else {
+      await perform(browser, action);
+    }
+  };
+
+  await play(t, browser, expected, 'touch answers', async (step) => {
+    waitNow = step.wait;
+    if (/^GOT IT/.test(step.label)) right += 1;
+    if (/^(GOT IT|MISSED)/.test(step.label)) tries += 1;
+    if (step.wait === 'answers') {
+      await progress(`at question ${question + 1} the progress says ${right} right, ${tries} tries`,
+        (text) => text.startsWith(`${right} of `) && new RegExp(`\\b${tries} tr`).test(text));
+    }
+    if (step.wait === 'review' && step.label.startsWith('sign ')) {
+      const slide = step.label.slice(5);
+      await progress(`the review's progress says slide ${slide}`, (text) => text.includes(`${slide} of `));
+    }
+    // Help opened while a sign is shown holds the trainer: five seconds later, closed with
+    // Esc, the sign is still there.
+    if (!heldSign && question >= 1 && step.wait === 'none' && step.label.startsWith('sign ')) {
+      heldSign = true;
+      await browser.tap('#help-button');
+      await waitUntil(browser, 'help opens', helpShown, [], Boolean);
+      await delay(5000);  // the time help stays open, not a wait for the page
+      await browser.press('Escape');
+      await waitUntil(browser, 'Esc closes help', helpShown, [], (shown) => !shown);
+      await waitForPage(t, browser, expected, [step.page], 'the sign, after five seconds of help', 1);
+    }
+    // At an answer wait, keys while help is open reach nothing (a wrong letter would show its
+    // verdict); a tap beside help and the ? key close it.
+    if (!heldAnswers && question >= 2 && step.wait === 'answers') {
+      heldAnswers = true;
+      const letters = 'ABCDEFGHIJKLMNOPQRSTUV';
+      const wrong = letters[(letters.indexOf(step.actions[0].what.toUpperCase()) + 1) % letters.length];
+      for (const close of ['tap', '?']) {
+        await browser.tap('#help-button');
+        await waitUntil(browser, 'help opens', helpShown, [], Boolean);
+        await browser.press(wrong.toLowerCase());
+        if (close === 'tap' && touch) await browser.tapAt(3, 3);
+        else if (close === 'tap') await browser.pointer([[3, 3]]);
+        else await browser.press('?');
+        await waitUntil(browser, `help closes with ${close === 'tap' ? 'a tap beside it' : 'the ? key'}`,
+          helpShown, [], (shown) => !shown);
+      }
+      await waitForPage(t, browser, expected, [step.page], 'the list, after keys pressed in help');
+    }
+  }, { perform: act });
+  if (!heldSign || !heldAnswers) throw new Failure('help was never tried at a sign and at the list');
+  if (t.engine === 'chromium' && !staleChecked) t.log('touch answers: the last sign was N: no stale key tried');
+  t.log('touch answers: a whole test by the name keys and a slid row press; help held a sign');
+}
+
+// One press of the on-screen Esc at the answer wait leaves the list; the second restarts.
+async function touchEsc(t) {
+  const touch = t.engine !== 'webkit';
+  const browser = await t.open({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, mobile: touch, touch });
+  const { expected } = await load(t, browser, 'esc', 'on-screen Esc');
+  let step = null;
+  await play(t, browser, expected, 'on-screen Esc', async (now) => {
+    step = now;
+  }, {
+    perform: async (_browser, action) => {
+      if (step.wait !== 'answers' || action.what !== 'Escape') return perform(browser, action);
+      await showKeys(browser);
+      await browser.tap(keyByLabel('Esc'));
+      await waitUntil(browser, 'the on-screen Esc asks to be pressed again', (selector) => {
+        const key = document.querySelector(selector);
+        return Boolean(key && key.textContent === 'Esc?');
+      }, [keyByLabel('Esc')], Boolean);
+      await waitForPage(t, browser, expected, [step.page], 'the list after one on-screen Esc');
+      await browser.tap(keyByLabel('Esc'));
+    },
+  });
 }
 
 // Two fingers that overlap, the second landing before the first lifts: both keys count. Test
@@ -808,6 +1033,8 @@ export const scenarios = [
   { name: 'bad_conditions', engines: all, origins: ['served'], run: badConditions },
   // WebKit's WebDriver has no touch.
   { name: 'phone', engines: ['chromium', 'firefox'], origins: ['served'], run: phone },
+  { name: 'touch_answers', engines: all, origins: ['served'], run: touchAnswers },
+  { name: 'touch_esc', engines: all, origins: ['served'], run: touchEsc },
   // Two touches at once need Chromium's protocol.
   { name: 'two_touches', engines: ['chromium'], origins: ['served'], run: twoTouches },
   { name: 'narrowest', engines: ['webkit'], origins: ['served'], run: narrowest },
