@@ -108,8 +108,16 @@ $(diff <(echo "$want") <(echo "$got"))"
   [ "$said" = "$page" ] || fail "$name: man -w kerbwise with $root/bin on PATH found: $said"
 }
 
-check_tree configured "$build_prefix"
-check_tree opt /opt/kerbwise --prefix /opt/kerbwise
+# The two trees are independent: checked side by side, each in a shell of its own whose status
+# is its count of failures.
+{ check_tree configured "$build_prefix"; exit "$failures"; } &
+configured=$!
+{ check_tree opt /opt/kerbwise --prefix /opt/kerbwise; exit "$failures"; } &
+opt=$!
+wait "$configured"
+failures=$?
+wait "$opt"
+failures=$((failures + $?))
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; files in $work" >&2

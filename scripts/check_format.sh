@@ -11,6 +11,7 @@ if ! command -v clang-format >/dev/null 2>&1; then
 fi
 case "${1:-}" in
   --fix) git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i ;;
-  "") git ls-files -z '*.cpp' '*.h' | xargs -0 -n 8 -P 4 clang-format --dry-run --Werror ;;
+  # Small batches over every core, so that the longest file sets the time, not the number of files.
+  "") git ls-files -z '*.cpp' '*.h' | xargs -0 -n 4 -P "$(nproc)" clang-format --dry-run --Werror ;;
   *) echo "usage: $0 [--fix]" >&2; exit 2 ;;
 esac

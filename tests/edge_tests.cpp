@@ -173,9 +173,9 @@ TEST_F(EdgeTest, AnEscBeyondSixteenKeysDoesNotStopTheReview) {
   }
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(host.beeps(), 2);
-  // All 22 slides of two seconds, then the title again with its one-second banner.
+  // Every slide of two seconds, then the title again with its one-second banner.
   EXPECT_EQ(trainer.restarts(), 1);
-  EXPECT_EQ(host.now(), 1s + 44s + 1s);
+  EXPECT_EQ(host.now(), 1s + 2s * kSignCount + 1s);
 }
 
 TEST_F(EdgeTest, AYBeyondSixteenKeysAfterTheLastAnswerDoesNotRestart) {

@@ -152,14 +152,13 @@ TEST_P(ExitTest, EndsOnAnEmptyEightyColumnScreenWithStatusZero) {
   EXPECT_EQ(quit_fault(run()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exits, ExitTest,
-    ::testing::Values(ExitCase{"q", "q", ""}, ExitCase{"Q", "Q", ""},
-                      ExitCase{"F2AtMenu", "{F2}", ""}, ExitCase{"ShiftF2", "{S-F2}", ""},
-                      ExitCase{"CtrlF2", "{C-F2}", ""}, ExitCase{"AltF2", "{A-F2}", ""},
-                      ExitCase{"NAfterTest", "t", "{Esc}x{F1}n"},
-                      ExitCase{"UpperNAfterTest", "t", "N"}, ExitCase{"F2AtTryAgain", "t", "{F2}"}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(Exits, ExitTest,
+                         ::testing::Values(ExitCase{"q", "q", ""}, ExitCase{"Q", "Q", ""},
+                                           ExitCase{"F2AtMenu", "{F2}", ""},
+                                           ExitCase{"NAfterTest", "t", "{Esc}x{F1}n"},
+                                           ExitCase{"UpperNAfterTest", "t", "N"},
+                                           ExitCase{"F2AtTryAgain", "t", "{F2}"}),
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(FlowTest, ATestOfOnlyRightAnswersNeedsTwentyOneTries) {
   Learner learner(host, trainer, one_test_then_stay);
@@ -604,8 +603,8 @@ TEST_F(FlowTest, ReviewShowsEverySignWithItsNameThenStartsAgain) {
   std::vector<std::string> names;
   for (const SignEntry& sign : kSignCatalogue) names.emplace_back(sign.name);
   EXPECT_EQ(captions, names);
-  // Back at the title after 22 slides of two seconds, with its one-second banner again.
-  EXPECT_EQ(host.now(), 1s + 44s + 1s);
+  // Back at the title after a slide of two seconds for each sign, with its one-second banner.
+  EXPECT_EQ(host.now(), 1s + 2s * kSignCount + 1s);
   EXPECT_EQ(first_rows(visible_rows(), 9), kTitleRows);
 }
 
@@ -634,7 +633,7 @@ TEST_F(FlowTest, EachWaitIsPresentedOnceAndNoPictureIsOverwrittenUnseen) {
   // From the title at 1 s to the end of the review: the title, then each slide's sign and its
   // caption.
   const auto review_frames = std::count_if(frames.begin(), frames.end(), [](const Frame& frame) {
-    return frame.time >= 1s && frame.time < 45s;
+    return frame.time >= 1s && frame.time < 1s + 2s * kSignCount;
   });
   EXPECT_EQ(review_frames, 1 + 2 * kSignCount);
 }
@@ -676,8 +675,9 @@ TEST_F(FlowTest, F2DuringTheBannerQuitsWhenThePauseEnds) {
   EXPECT_EQ(host.last_frame().time, 1s);
 }
 
+// Through a refused line, and in the accepted one, where it types nothing.
 TEST_F(FlowTest, F2AtTheNamePromptQuitsOnceTheLineIsAccepted) {
-  type_keys(host, "tBo{F2}b,c{Enter}Bob{Enter}");
+  type_keys(host, "tBo{F2}b,c{Enter}B{F2}ob{Enter}");
   EXPECT_EQ(quit_fault(run()), "");
   EXPECT_EQ(trainer.state().player_name, "Bob");
   EXPECT_TRUE(host.script_done());

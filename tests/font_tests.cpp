@@ -79,20 +79,6 @@ TEST(FontTest, PlaceholderIsVisibleAndUnlikeAnyCharacter) {
   }
 }
 
-TEST(FontTest, SpotChecks) {
-  // Rows top first, the leftmost pixel the highest bit: '-' is one bar across the middle, 'I' a
-  // stem two pixels wide between its serifs; the right column and bottom row stay clear.
-  EXPECT_EQ(glyph_for('-'), (Glyph{0, 0, 0, 0b11111100, 0, 0, 0, 0}));
-  EXPECT_EQ(glyph_for('I'), (Glyph{0b11111100, 0b00110000, 0b00110000, 0b00110000, 0b00110000,
-                                   0b00110000, 0b11111100, 0}));
-  // An accented small letter is the plain letter under its accent: e with a diaeresis.
-  const Glyph& e = glyph_for('e');
-  const Glyph& e_diaeresis = glyph_for(0x89);
-  EXPECT_EQ(e_diaeresis[0], 0b01101100);
-  EXPECT_EQ(e_diaeresis[1], 0);
-  EXPECT_TRUE(std::equal(e.begin() + 2, e.end(), e_diaeresis.begin() + 2));
-}
-
 // --- A page of every group, printed through the text layer ----------------------------------
 
 struct TextPage {
@@ -158,19 +144,19 @@ TEST(FontPage, EveryGroupReadsBackAsPrinted) {
 }
 
 // A letter as its accented capital shows it.
-struct AccentedCapital {
+struct AccentedLetter {
   unsigned char code;
   char plain;
 };
 
-TEST(FontPage, AccentedCapitalsKeepTheirAccentInsideTheCell) {
+TEST(FontPage, AccentedLettersKeepTheirAccentInsideTheCell) {
   // Printed under a row of capitals and over one, an accented capital keeps its accent in its
   // own top row, apart from the letters above, and stands on the line like its plain capital.
   TextPage text;
-  const std::vector<AccentedCapital> capitals = {{0x8E, 'A'}, {0x8F, 'A'}, {0x90, 'E'},
-                                                 {0x99, 'O'}, {0x9A, 'U'}, {0xA5, 'N'}};
+  const std::vector<AccentedLetter> capitals = {{0x8E, 'A'}, {0x8F, 'A'}, {0x90, 'E'},
+                                                {0x99, 'O'}, {0x9A, 'U'}, {0xA5, 'N'}};
   std::string line;
-  for (const AccentedCapital& capital : capitals) line += static_cast<char>(capital.code);
+  for (const AccentedLetter& capital : capitals) line += static_cast<char>(capital.code);
   text.print(1, "HHHHHH");
   text.print(2, line);
   text.print(3, "HHHHHH");
@@ -191,6 +177,63 @@ TEST(FontPage, AccentedCapitalsKeepTheirAccentInsideTheCell) {
   const Glyph& c = glyph_for('C');
   EXPECT_TRUE(std::equal(c.begin(), c.begin() + 7, c_cedilla.begin()));
   EXPECT_NE(c_cedilla[7], 0);
+}
+
+// An accented small letter reads as its plain letter: below the accent it is the plain letter
+// row for row, and the accent stands in the rows above the letter's body.
+TEST(FontPage, AccentedSmallLettersAreThePlainLetterUnderTheirAccent) {
+  TextPage text;
+  const std::vector<AccentedLetter> letters = {
+      {0x81, 'u'}, {0x82, 'e'}, {0x83, 'a'}, {0x84, 'a'}, {0x85, 'a'}, {0x86, 'a'},
+      {0x88, 'e'}, {0x89, 'e'}, {0x8A, 'e'}, {0x8B, 'i'}, {0x8C, 'i'}, {0x8D, 'i'},
+      {0x93, 'o'}, {0x94, 'o'}, {0x95, 'o'}, {0x96, 'u'}, {0x97, 'u'}, {0x98, 'y'},
+      {0xA0, 'a'}, {0xA1, 'i'}, {0xA2, 'o'}, {0xA3, 'u'}};
+  std::string accented, plain;
+  for (const AccentedLetter& letter : letters) {
+    accented += static_cast<char>(letter.code);
+    plain += letter.plain;
+  }
+  text.print(1, accented);
+  text.print(2, plain);
+  constexpr int kBody = 2;  // the first row of a small letter's body, under its dot or accent
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    const int column = static_cast<int>(i) + 1;
+    const Glyph letter = text.cell(1, column);
+    const Glyph base = text.cell(2, column);
+    const int code = letters[i].code;
+    EXPECT_TRUE(std::equal(letter.begin() + kBody, letter.end(), base.begin() + kBody)) << code;
+    EXPECT_TRUE(std::any_of(letter.begin(), letter.begin() + kBody, [](auto row) { return row; }))
+        << "no accent over code " << code;
+    EXPECT_NE(letter, base) << code;
+  }
+}
+
+// Characters whose shape is symmetric are drawn so, the left half the mirror of the right: a
+// capital I with its stem centred between its serifs, an O that is round on both sides.
+TEST(FontPage, SymmetricCharactersAreDrawnSymmetric) {
+  TextPage text;
+  const std::string symmetric = "!#*+-.8:=AHIMOTUVWXY^_ovwx|";
+  text.print(1, symmetric);
+  for (std::size_t i = 0; i < symmetric.size(); ++i) {
+    const Glyph glyph = text.cell(1, static_cast<int>(i) + 1);
+    int left = kCellSize, right = -1;
+    for (const std::uint8_t row : glyph) {
+      for (int x = 0; x < kCellSize; ++x) {
+        if (row & (0x80 >> x)) left = std::min(left, x), right = std::max(right, x);
+      }
+    }
+    for (int y = 0; y < kCellSize; ++y) {
+      for (int x = left; x <= right; ++x) {
+        const bool lit = glyph[y] & (0x80 >> x);
+        const bool mirror = glyph[y] & (0x80 >> (left + right - x));
+        EXPECT_EQ(lit, mirror) << "'" << symmetric[i] << "' row " << y << " column " << x;
+      }
+    }
+  }
+  // A dash is one bar across the middle of the cell.
+  text.print(2, "-");
+  const Glyph dash = text.cell(2, 1);
+  for (int y = 0; y < kCellSize; ++y) EXPECT_EQ(dash[y] != 0, y == 3) << "dash row " << y;
 }
 
 // Four frames, one of each line style, every box drawing code among them; a blank between.

@@ -7,6 +7,8 @@
 #include "hosts/sdl/key_mapping.h"
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
+#include "platform/pc_keys.h"
+#include "tests/support/pc_presses.h"
 
 namespace kerbwise {
 namespace {
@@ -18,14 +20,24 @@ constexpr std::uint16_t kAlt = KMOD_LALT;
 constexpr std::uint16_t kRightAlt = KMOD_RALT;
 constexpr std::uint16_t kLocks = KMOD_NUM | KMOD_CAPS | KMOD_SCROLL;
 
-KeyMeaning ordinary(char code) {
-  return {KeyMeaning::Kind::key, KeyText(1, code)};
+// What the window gives the trainer is what the PC sends for the key the window names: these
+// tables show how SDL's key codes, scan codes and modifiers name the PC's keys and shift states;
+// what the PC sends for each is decided, and checked, once (pc_keys_tests).
+KeyMeaning pc(PcKey key, ShiftState state = ShiftState::plain) {
+  return {KeyMeaning::Kind::key, pc_key_text(key, state)};
 }
-KeyMeaning extended(int scan_code) {
-  return {KeyMeaning::Kind::key, extended_key(scan_code)};
+KeyMeaning pc_sends(const PcKeyPress& press) {
+  return {KeyMeaning::Kind::key, testing::pc_sends(press)};
 }
+using testing::kAltHeld;
+using testing::kCtrlHeld;
+using testing::pc_letter;
+using testing::pc_top_row;
 const KeyMeaning kText{};  // the press types a character, which comes as text
 const KeyMeaning kFullscreen{KeyMeaning::Kind::toggle_fullscreen, {}};
+constexpr ShiftState kShifted = ShiftState::shift;
+constexpr ShiftState kCtrlState = ShiftState::ctrl;
+constexpr ShiftState kAltState = ShiftState::alt;
 
 struct PressCase {
   const char* label;
@@ -39,7 +51,7 @@ std::ostream& operator<<(std::ostream& out, const PressCase& c) {
 
 class KeyPressTest : public ::testing::TestWithParam<PressCase> {};
 
-TEST_P(KeyPressTest, GivesThePcKeyText) {
+TEST_P(KeyPressTest, IsThePcKeyItNames) {
   const PressCase& c = GetParam();
   EXPECT_EQ(map_key_press(c.press), c.expected) << c.label;
 }
@@ -61,50 +73,49 @@ KeyPress press(SDL_Keycode keycode, std::uint16_t modifiers = kNone) {
 INSTANTIATE_TEST_SUITE_P(KeysOfTheProgram, KeyPressTest, ::testing::Values(
     PressCase{"letters come as text", press(SDLK_t), kText},
     PressCase{"shifted letters come as text", press(SDLK_t, kShift | KMOD_CAPS), kText},
-    PressCase{"Enter", press(SDLK_RETURN), ordinary(13)},
-    PressCase{"keypad Enter", press(SDLK_KP_ENTER), ordinary(13)},
-    PressCase{"Esc", press(SDLK_ESCAPE), ordinary(27)},
-    PressCase{"Backspace", press(SDLK_BACKSPACE), ordinary(8)},
-    PressCase{"Tab", press(SDLK_TAB), ordinary(9)},
-    PressCase{"F1", press(SDLK_F1), extended(59)},
-    PressCase{"F10", press(SDLK_F10), extended(68)},
-    PressCase{"F11", press(SDLK_F11), extended(133)},
-    PressCase{"F12", press(SDLK_F12), extended(134)},
-    PressCase{"Shift+F1", press(SDLK_F1, kShift), extended(84)},
-    PressCase{"Ctrl+F1", press(SDLK_F1, kCtrl), extended(94)},
-    PressCase{"Alt+F10", press(SDLK_F10, kAlt), extended(113)},
-    PressCase{"Home", press(SDLK_HOME), extended(71)},
-    PressCase{"Up", press(SDLK_UP), extended(72)},
-    PressCase{"PgUp", press(SDLK_PAGEUP), extended(73)},
-    PressCase{"Left", press(SDLK_LEFT), extended(75)},
-    PressCase{"Right", press(SDLK_RIGHT), extended(77)},
-    PressCase{"End", press(SDLK_END), extended(79)},
-    PressCase{"Down", press(SDLK_DOWN), extended(80)},
-    PressCase{"PgDn", press(SDLK_PAGEDOWN), extended(81)},
-    PressCase{"Ins", press(SDLK_INSERT), extended(82)},
-    PressCase{"Del", press(SDLK_DELETE), extended(83)},
-    PressCase{"Shift leaves cursor keys alone", press(SDLK_LEFT, kShift), extended(75)},
-    PressCase{"Ctrl+Left", press(SDLK_LEFT, kCtrl), extended(115)},
-    PressCase{"Ctrl+Right", press(SDLK_RIGHT, KMOD_RCTRL), extended(116)},
-    PressCase{"Ctrl+End", press(SDLK_END, kCtrl), extended(117)},
-    PressCase{"Ctrl+PgDn", press(SDLK_PAGEDOWN, kCtrl), extended(118)},
-    PressCase{"Ctrl+Home", press(SDLK_HOME, kCtrl), extended(119)},
-    PressCase{"Ctrl+PgUp", press(SDLK_PAGEUP, kCtrl), extended(132)},
-    PressCase{"keypad 8 without Num Lock is Up", press(SDLK_KP_8), extended(72)},
-    PressCase{"keypad . without Num Lock is Del", press(SDLK_KP_PERIOD), extended(83)},
+    PressCase{"Enter", press(SDLK_RETURN), pc(PcKey::enter)},
+    PressCase{"keypad Enter", press(SDLK_KP_ENTER), pc(PcKey::enter)},
+    PressCase{"Esc", press(SDLK_ESCAPE), pc(PcKey::esc)},
+    PressCase{"Backspace", press(SDLK_BACKSPACE), pc(PcKey::backspace)},
+    PressCase{"Tab", press(SDLK_TAB), pc(PcKey::tab)},
+    PressCase{"F1", press(SDLK_F1), pc(PcKey::f1)},
+    PressCase{"F10", press(SDLK_F10), pc(PcKey::f10)},
+    PressCase{"F11", press(SDLK_F11), pc(PcKey::f11)},
+    PressCase{"F12", press(SDLK_F12), pc(PcKey::f12)},
+    PressCase{"Shift+F1", press(SDLK_F1, kShift), pc(PcKey::f1, kShifted)},
+    PressCase{"Ctrl+F1", press(SDLK_F1, kCtrl), pc(PcKey::f1, kCtrlState)},
+    PressCase{"Alt+F10", press(SDLK_F10, kAlt), pc(PcKey::f10, kAltState)},
+    PressCase{"Home", press(SDLK_HOME), pc(PcKey::home)},
+    PressCase{"Up", press(SDLK_UP), pc(PcKey::up)},
+    PressCase{"PgUp", press(SDLK_PAGEUP), pc(PcKey::page_up)},
+    PressCase{"Left", press(SDLK_LEFT), pc(PcKey::left)},
+    PressCase{"Right", press(SDLK_RIGHT), pc(PcKey::right)},
+    PressCase{"End", press(SDLK_END), pc(PcKey::end)},
+    PressCase{"Down", press(SDLK_DOWN), pc(PcKey::down)},
+    PressCase{"PgDn", press(SDLK_PAGEDOWN), pc(PcKey::page_down)},
+    PressCase{"Ins", press(SDLK_INSERT), pc(PcKey::insert)},
+    PressCase{"Del", press(SDLK_DELETE), pc(PcKey::del)},
+    PressCase{"Shift+Left", press(SDLK_LEFT, kShift), pc(PcKey::left, kShifted)},
+    PressCase{"Ctrl+Left", press(SDLK_LEFT, kCtrl), pc(PcKey::left, kCtrlState)},
+    PressCase{"right Ctrl+Right", press(SDLK_RIGHT, KMOD_RCTRL), pc(PcKey::right, kCtrlState)},
+    PressCase{"Ctrl+End", press(SDLK_END, kCtrl), pc(PcKey::end, kCtrlState)},
+    PressCase{"Ctrl+PgDn", press(SDLK_PAGEDOWN, kCtrl), pc(PcKey::page_down, kCtrlState)},
+    PressCase{"Ctrl+Home", press(SDLK_HOME, kCtrl), pc(PcKey::home, kCtrlState)},
+    PressCase{"Ctrl+PgUp", press(SDLK_PAGEUP, kCtrl), pc(PcKey::page_up, kCtrlState)},
+    PressCase{"keypad 8 without Num Lock is Up", press(SDLK_KP_8), pc(PcKey::up)},
+    PressCase{"keypad . without Num Lock is Del", press(SDLK_KP_PERIOD), pc(PcKey::del)},
     PressCase{"keypad 8 with Num Lock types 8", press(SDLK_KP_8, KMOD_NUM), kText},
-    PressCase{"Alt+Q", press(SDLK_q, kAlt), extended(16)},
-    PressCase{"Alt+A", press(SDLK_a, kAlt), extended(30)},
-    PressCase{"Alt+M", press(SDLK_m, kAlt), extended(50)},
-    PressCase{"Alt+Z", press(SDLK_z, kAlt), extended(44)},
+    PressCase{"Alt+Q", press(SDLK_q, kAlt), pc_sends(pc_letter(16, kAltHeld))},
+    PressCase{"Alt+A", press(SDLK_a, kAlt), pc_sends(pc_letter(0, kAltHeld))},
+    PressCase{"Alt+Z", press(SDLK_z, kAlt), pc_sends(pc_letter(25, kAltHeld))},
     // An AZERTY "a" sits where a US keyboard has "q": Alt+A is still the A of the layout.
-    PressCase{"Alt+A on AZERTY", {SDLK_a, SDL_SCANCODE_Q, kAlt}, extended(30)},
+    PressCase{"Alt+A on AZERTY", {SDLK_a, SDL_SCANCODE_Q, kAlt}, pc_sends(pc_letter(0, kAltHeld))},
     // A Cyrillic layout has no Latin letter on the key: it counts by position.
-    PressCase{"Alt with a Cyrillic letter", {0x439, SDL_SCANCODE_Q, kAlt}, extended(16)},
-    PressCase{"Alt+1", press(SDLK_1, kAlt), extended(120)},
-    PressCase{"Alt+0", press(SDLK_0, kAlt), extended(129)},
-    PressCase{"Ctrl+A", press(SDLK_a, kCtrl), ordinary(1)},
-    PressCase{"Ctrl+Z", press(SDLK_z, KMOD_RCTRL), ordinary(26)},
+    PressCase{"Alt with a Cyrillic letter", {0x439, SDL_SCANCODE_Q, kAlt}, pc_sends(pc_letter(16, kAltHeld))},
+    PressCase{"Alt+1", press(SDLK_1, kAlt), pc_sends(pc_top_row(0, '1', kAltHeld))},
+    PressCase{"Alt+0", press(SDLK_0, kAlt), pc_sends(pc_top_row(9, '0', kAltHeld))},
+    PressCase{"Ctrl+A", press(SDLK_a, kCtrl), pc_sends(pc_letter(0, kCtrlHeld))},
+    PressCase{"right Ctrl+Z", press(SDLK_z, KMOD_RCTRL), pc_sends(pc_letter(25, kCtrlHeld))},
     PressCase{"AltGr types its character as text", press(SDLK_q, kRightAlt), kText},
     PressCase{"AltGr as Ctrl plus right Alt", press(SDLK_q, kCtrl | kRightAlt), kText},
     PressCase{"Shift alone", press(SDLK_LSHIFT, kShift), kText},
@@ -113,19 +124,19 @@ INSTANTIATE_TEST_SUITE_P(KeysOfTheProgram, KeyPressTest, ::testing::Values(
     PressCase{"right Alt+Enter too", press(SDLK_RETURN, kRightAlt), kFullscreen},
     PressCase{"Alt+keypad Enter too", press(SDLK_KP_ENTER, kAlt | kLocks), kFullscreen}));
 
-// F2 quits from any screen, so it must arrive as one of the trap's four keys whatever else
-// is held or locked.
+// F2 quits from any screen: whatever else is held or locked, the window names it F2 in the
+// shift state the PC would see.
 INSTANTIATE_TEST_SUITE_P(F2InEveryState, KeyPressTest, ::testing::Values(
-    PressCase{"F2", press(SDLK_F2), extended(60)},
-    PressCase{"F2 with every lock on", press(SDLK_F2, kLocks), extended(60)},
-    PressCase{"Shift+F2", press(SDLK_F2, KMOD_RSHIFT), extended(85)},
-    PressCase{"Shift+F2 with Caps Lock", press(SDLK_F2, kShift | KMOD_CAPS), extended(85)},
-    PressCase{"Ctrl+F2", press(SDLK_F2, kCtrl), extended(95)},
-    PressCase{"Ctrl+Shift+F2", press(SDLK_F2, kCtrl | kShift), extended(95)},
-    PressCase{"Alt+F2", press(SDLK_F2, kAlt), extended(105)},
-    PressCase{"right Alt+F2", press(SDLK_F2, kRightAlt), extended(105)},
-    PressCase{"Ctrl+Alt+Shift+F2", press(SDLK_F2, kCtrl | kAlt | kShift | kLocks), extended(105)},
-    PressCase{"AltGr+F2", press(SDLK_F2, KMOD_MODE), extended(60)}));
+    PressCase{"F2", press(SDLK_F2), pc(PcKey::f2)},
+    PressCase{"F2 with every lock on", press(SDLK_F2, kLocks), pc(PcKey::f2)},
+    PressCase{"right Shift+F2", press(SDLK_F2, KMOD_RSHIFT), pc(PcKey::f2, kShifted)},
+    PressCase{"Shift+F2 with Caps Lock", press(SDLK_F2, kShift | KMOD_CAPS), pc(PcKey::f2, kShifted)},
+    PressCase{"Ctrl+F2", press(SDLK_F2, kCtrl), pc(PcKey::f2, kCtrlState)},
+    PressCase{"Ctrl+Shift+F2", press(SDLK_F2, kCtrl | kShift), pc(PcKey::f2, kCtrlState)},
+    PressCase{"Alt+F2", press(SDLK_F2, kAlt), pc(PcKey::f2, kAltState)},
+    PressCase{"right Alt+F2", press(SDLK_F2, kRightAlt), pc(PcKey::f2, kAltState)},
+    PressCase{"Ctrl+Alt+Shift+F2", press(SDLK_F2, kCtrl | kAlt | kShift | kLocks), pc(PcKey::f2, kAltState)},
+    PressCase{"AltGr (Mode) alone is no shift", press(SDLK_F2, KMOD_MODE), pc(PcKey::f2)}));
 // clang-format on
 
 TEST(F2InEveryStateTest, EveryModifierCombinationIsAnF2OfTheTrap) {

@@ -2,6 +2,11 @@
 
 #include <array>
 #include <chrono>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "hosts/headless/headless_host.h"
 #include "platform/keyboard.h"
@@ -78,6 +83,8 @@ TEST_F(KeyboardTest, TempoStaysUntilReset) {
   EXPECT_EQ(tones.tempo(), 120);
 }
 
+// Each shift state of F2 is the trap's and no key of the buffer; the flow tests show the trap
+// quitting from the screens, in a pause and at the name prompt.
 TEST_F(KeyboardTest, F2InEveryShiftStateOnlyMakesTheTrapPending) {
   for (const char* notation : {"{F2}", "{S-F2}", "{C-F2}", "{A-F2}"}) {
     arm_trap();
@@ -97,78 +104,88 @@ TEST_F(KeyboardTest, F2IsAnOrdinaryKeyWhileTheTrapIsOff) {
   EXPECT_EQ(keyboard.read_key(KeyWait::until_pressed), extended_key(scan::f2));
 }
 
-TEST_F(KeyboardTest, F2DuringAPauseIsHandledWhenThePauseEnds) {
-  arm_trap();
-  host.press(extended_key(scan::f2), Timing::at_ms(500));
-  tones.play_tones("mft240p1p1");
-  try {
-    screen.clear_screen();
-    FAIL() << "the trap did not run";
-  } catch (const F2Handled& handled) {
-    EXPECT_EQ(handled.at, 2000ms);
-  }
+// The name prompt as the learner sees it: what is typed, the line the caller gets back, the
+// screen's rows afterwards (by index from the top), the beeps, and where the cursor is left.
+struct PromptCase {
+  const char* name;
+  std::string keys;
+  std::string line;
+  std::vector<std::pair<int, std::string>> rows;
+  int beeps;
+  TextCursor cursor;
+};
+void PrintTo(const PromptCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
-TEST_F(KeyboardTest, NamePromptShowsThePromptAndReturnsOneItem) {
-  type_keys(host, "  Bob  {Enter}");
-  EXPECT_EQ(keyboard.read_line("YOUR NAME"), "Bob");
-  EXPECT_EQ(text_rows(screen.page(0))[0], "YOUR NAME?   Bob");
-  EXPECT_EQ(screen.cursor(), (TextCursor{2, 1}));
-}
-
-TEST_F(KeyboardTest, NamePromptRefusesTwoItemsAndAsksAgain) {
-  type_keys(host, "A,B{Enter}\"A,B\"{Enter}");
-  EXPECT_EQ(keyboard.read_line("YOUR NAME"), "A,B");
-  const auto rows = text_rows(screen.page(0));
-  EXPECT_EQ(rows[0], "YOUR NAME? A,B");
-  EXPECT_EQ(rows[1], "Redo from start");
-  EXPECT_EQ(rows[2], "YOUR NAME? \"A,B\"");
-}
-
-TEST_F(KeyboardTest, NamePromptEscClearsTheTypedText) {
-  type_keys(host, "Wrong{Esc}Ann{Enter}");
-  EXPECT_EQ(keyboard.read_line("YOUR NAME"), "Ann");
-  EXPECT_EQ(text_rows(screen.page(0))[0], "YOUR NAME? Ann");
-}
-
-TEST_F(KeyboardTest, F2AtTheNamePromptWaitsForTheLineToBeAccepted) {
-  arm_trap();
-  type_keys(host, "Jo{F2}A,B{Enter}e{Enter}");
-  EXPECT_EQ(keyboard.read_line("YOUR NAME"), "e");
-  const auto rows = text_rows(screen.page(0));
-  EXPECT_EQ(rows[0], "YOUR NAME? JoA,B");
-  EXPECT_EQ(rows[2], "YOUR NAME? e");
-  EXPECT_THROW(screen.clear_screen(), F2Handled);
-}
-
-TEST_F(KeyboardTest, KeyBeyondTheLineLimitBeeps) {
-  type_keys(host, std::string(256, 'n') + "{Enter}");
-  EXPECT_EQ(keyboard.read_line("YOUR NAME").size(), 255u);
-  EXPECT_EQ(host.beeps(), 1);
-}
-
-TEST_F(KeyboardTest, AccentedLettersCountOneCharacterEachUpToTheLimit) {
-  // é, ü, ç and ë are codes 130, 129, 135 and 137: above 127, where a signed char is negative.
+// 255 accented letters: é, ü, ç and ë are codes 130, 129, 135 and 137, above 127, where a
+// signed char is negative.
+const std::string kAccentedName = [] {
   std::string name;
   for (int i = 0; i < 255; ++i) name += "\x82\x81\x87\x89"[i % 4];
-  type_keys(host, name + "\x98{Enter}");
-  EXPECT_EQ(keyboard.read_line("YOUR NAME"), name);
-  EXPECT_EQ(host.beeps(), 1);
-  const auto rows = text_rows(screen.page(0));
-  EXPECT_EQ(rows[0], "YOUR NAME? " + name.substr(0, 29));
-  EXPECT_EQ(rows[1], name.substr(29, 40));
-  EXPECT_EQ(rows[6], name.substr(229));
+  return name;
+}();
+
+std::string repeated(std::string_view keys, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += keys;
+  return all;
 }
 
-TEST_F(KeyboardTest, RepeatedRefusalsScrollTheScreen) {
-  for (int i = 0; i < 15; ++i) type_keys(host, "a,b{Enter}");
-  type_keys(host, "ok{Enter}");
-  EXPECT_EQ(keyboard.read_line("YOUR NAME"), "ok");
+class NamePromptTest : public KeyboardTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(NamePromptTest, ShowsWhatWasTypedAndReturnsTheAcceptedLine) {
+  const PromptCase& c = GetParam();
+  type_keys(host, c.keys);
+  EXPECT_EQ(keyboard.read_line("YOUR NAME"), c.line);
   const auto rows = text_rows(screen.page(0));
-  EXPECT_EQ(rows[22], "YOUR NAME? ok");
-  EXPECT_EQ(rows[21], "Redo from start");
-  EXPECT_EQ(rows[23], "");
+  for (const auto& [row, text] : c.rows) EXPECT_EQ(rows[row], text) << "row " << row;
+  EXPECT_EQ(host.beeps(), c.beeps);
+  EXPECT_EQ(screen.cursor(), c.cursor);
+  EXPECT_TRUE(host.script_done());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, NamePromptTest,
+    ::testing::Values(
+        // Blanks around the one item are shown as typed and dropped from the line.
+        PromptCase{"OneItem", "  Bob  {Enter}", "Bob", {{0, "YOUR NAME?   Bob"}}, 0, {2, 1}},
+        // A comma outside quotes makes two items: refused, and the prompt asks again.
+        PromptCase{"TwoItemsAreRefused",
+                   "A,B{Enter}\"A,B\"{Enter}",
+                   "A,B",
+                   {{0, "YOUR NAME? A,B"}, {1, "Redo from start"}, {2, "YOUR NAME? \"A,B\""}},
+                   0,
+                   {4, 1}},
+        PromptCase{"EscClearsTheTypedText",
+                   "Wrong{Esc}Ann{Enter}",
+                   "Ann",
+                   {{0, "YOUR NAME? Ann"}},
+                   0,
+                   {2, 1}},
+        // The line holds 255 characters; a key beyond them beeps and is not stored.
+        PromptCase{"AKeyBeyondTheLimitBeeps",
+                   std::string(256, 'n') + "{Enter}",
+                   std::string(255, 'n'),
+                   {{0, "YOUR NAME? " + std::string(29, 'n')}, {6, std::string(26, 'n')}},
+                   1,
+                   {8, 1}},
+        PromptCase{"AccentedLettersCountOneEachUpToTheLimit",
+                   kAccentedName + "\x98{Enter}",
+                   kAccentedName,
+                   {{0, "YOUR NAME? " + kAccentedName.substr(0, 29)},
+                    {1, kAccentedName.substr(29, 40)},
+                    {6, kAccentedName.substr(229)}},
+                   1,
+                   {8, 1}},
+        // Refusals that reach the bottom scroll the screen up, keeping row 24 free.
+        PromptCase{"RepeatedRefusalsScrollTheScreen",
+                   repeated("a,b{Enter}", 15) + "ok{Enter}",
+                   "ok",
+                   {{21, "Redo from start"}, {22, "YOUR NAME? ok"}, {23, ""}},
+                   0,
+                   {24, 1}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(RandomSourceTest, UniformBelowOneAndSeededFromTheClock) {
   RandomSource random;

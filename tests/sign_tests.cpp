@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
-#include <optional>
+#include <map>
+#include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
@@ -21,7 +23,6 @@ namespace {
 
 using ::kerbwise::testing::golden_page_fault;
 using ::kerbwise::testing::Recording;
-using PointSet = std::set<std::pair<int, int>>;
 
 // The golden image of a sign has the name of its file in the export.
 std::string golden_name(int sign) {
@@ -30,34 +31,6 @@ std::string golden_name(int sign) {
 
 int at(const Page& page, int x, int y) {
   return page[y * kPageWidth + x];
-}
-
-PointSet pixels_of(const Page& page, int colour) {
-  PointSet points;
-  for (int y = 0; y < kPageHeight; ++y) {
-    for (int x = 0; x < kPageWidth; ++x) {
-      if (at(page, x, y) == colour) points.insert({x, y});
-    }
-  }
-  return points;
-}
-
-PointSet rectangle(int left, int top, int right, int bottom) {
-  PointSet points;
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) points.insert({x, y});
-  }
-  return points;
-}
-
-PointSet differing(const Page& a, const Page& b) {
-  PointSet points;
-  for (int y = 0; y < kPageHeight; ++y) {
-    for (int x = 0; x < kPageWidth; ++x) {
-      if (at(a, x, y) != at(b, x, y)) points.insert({x, y});
-    }
-  }
-  return points;
 }
 
 struct Canvas {
@@ -74,103 +47,9 @@ Page drawn(int sign) {
   return canvas.page();
 }
 
-// The pixels one outline leaves on an empty page, drawn in white.
-PointSet outline(const std::function<void(Screen&)>& draw) {
-  Canvas canvas;
-  draw(canvas.screen);
-  return pixels_of(canvas.page(), colour::white);
-}
-
-// Tells inside from outside of a closed outline row by row: a pixel is within the outline when
-// it lies between the outline's leftmost and rightmost pixel of its row.
-class Region {
- public:
-  explicit Region(const PointSet& outline) : outline_(outline) {
-    rows_.fill({kPageWidth, -1});
-    for (const auto& [x, y] : outline) {
-      auto& [left, right] = rows_[y];
-      left = std::min(left, x);
-      right = std::max(right, x);
-    }
-  }
-  bool within(int x, int y) const {
-    const auto& [left, right] = rows_[y];
-    return left <= x && x <= right;
-  }
-  // Within, and not on the outline itself.
-  bool inside(int x, int y) const { return within(x, y) && !outline_.contains({x, y}); }
-
- private:
-  PointSet outline_;
-  std::array<std::pair<int, int>, kPageHeight> rows_;
-};
-
-// The pixels of (x, y)'s colour that touch it, also diagonally.
-PointSet connected(const Page& page, int x, int y) {
-  const int colour = at(page, x, y);
-  PointSet reached{{x, y}};
-  std::vector<std::pair<int, int>> pending{{x, y}};
-  while (!pending.empty()) {
-    const auto [px, py] = pending.back();
-    pending.pop_back();
-    for (int ny = py - 1; ny <= py + 1; ++ny) {
-      for (int nx = px - 1; nx <= px + 1; ++nx) {
-        if (nx < 0 || nx >= kPageWidth || ny < 0 || ny >= kPageHeight) continue;
-        if (at(page, nx, ny) == colour && reached.insert({nx, ny}).second) {
-          pending.push_back({nx, ny});
-        }
-      }
-    }
-  }
-  return reached;
-}
-
-PointSet circle_outline(int x, int y, int radius) {
-  return outline([=](Screen& s) { s.circle(x, y, radius, colour::white); });
-}
-
-PointSet diamond_outline() {
-  return outline([](Screen& s) {
-    s.line(116, 12, 202, 92, colour::white);
-    s.line_to(116, 168, colour::white);
-    s.line_to(28, 92, colour::white);
-    s.line_to(116, 12, colour::white);
-  });
-}
-
 Recording record(int sign) {
   Canvas canvas;
   return ::kerbwise::testing::record(canvas.screen, sign);
-}
-
-// The fill seeded at `seed`: the first operation that leaves the current point on the seed and
-// paints the seed's pixel. No value when there is none.
-std::optional<int> fill_from(const Recording& recording, Point seed) {
-  for (int op = 1; op < recording.operations(); ++op) {
-    if (recording.point_after(op) == seed &&
-        at(recording.before(op), seed.x, seed.y) != at(recording.after(op), seed.x, seed.y)) {
-      return op;
-    }
-  }
-  return std::nullopt;
-}
-
-// The first operation that changes the pixel at (x, y). No value when none does.
-std::optional<int> first_change_at(const Recording& recording, int x, int y) {
-  for (int op = 0; op < recording.operations(); ++op) {
-    if (at(recording.before(op), x, y) != at(recording.after(op), x, y)) return op;
-  }
-  return std::nullopt;
-}
-
-// What a fill changed, which must lie within the box around the outline it fills.
-void expect_changes_within(const Recording& recording, int op, int left, int top, int right,
-                           int bottom) {
-  const PointSet changed = differing(recording.before(op), recording.after(op));
-  EXPECT_FALSE(changed.empty());
-  for (const auto& [x, y] : changed) {
-    EXPECT_TRUE(left <= x && x <= right && top <= y && y <= bottom) << x << "," << y;
-  }
 }
 
 class EverySign : public ::testing::TestWithParam<int> {};
@@ -254,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Signs, EverySign, ::testing::Range(1, kSignCount + 1),
                          });
 
 TEST(DrawSign, IndexesOutsideTheTableDrawNothingAndTakeNoStep) {
-  for (const int index : {0, 23, 255, -1, 256, INT_MIN, INT_MAX}) {
+  for (const int index : {0, kSignCount + 1, 255, -1, 256, INT_MIN, INT_MAX}) {
     Canvas canvas;
     draw_sign(canvas.screen, 12);
     canvas.screen.line(0, 199, 319, 0, 3);
@@ -269,228 +148,256 @@ TEST(DrawSign, IndexesOutsideTheTableDrawNothingAndTakeNoStep) {
 }
 
 TEST(SignPicture, IndexesOutsideTheCatalogueGiveABlackPage) {
-  for (const int index : {0, 23, -1, INT_MIN, INT_MAX}) {
+  for (const int index : {0, kSignCount + 1, -1, INT_MIN, INT_MAX}) {
     EXPECT_EQ(sign_picture(index), Page{}) << index;
   }
 }
 
-TEST(SignPictures, RailroadRimIsYellowAgainAndNothingReachesOutside) {
-  const Page page = drawn(2);
-  const PointSet rim = circle_outline(128, 96, 75);
-  const Region disc(rim);
-  for (const auto& [x, y] : rim) EXPECT_EQ(at(page, x, y), colour::yellow) << x << "," << y;
-  EXPECT_EQ(at(page, 128, 96), colour::black);
+// --- The signs as the learner sees them -----------------------------------------------------
+// The golden images hold every pixel. These hold what the learner is to see in each picture, so
+// that a wrong picture cannot pass once its golden image has been replaced: a sign's shape
+// against the black screen, the colour of its edge, its colours, the black shapes on it, and
+// that no two signs look alike.
+
+// A shape on the page: whether each pixel belongs to it, row by row.
+using Shape = std::vector<bool>;
+
+// A sign as it stands out on the screen.
+struct SignSeen {
+  Shape shape;            // every pixel that black does not join to the page's corner
+  std::set<int> edge;     // the colours of the shape's edge, the pixels beside the outside
+  std::set<int> colours;  // every colour on the sign
+  int black_pieces = 0;   // black shapes on the sign, each holding a 3 by 3 block: no
+                          // line or speck; a line drawn aslant parts two
+  int main_colour = 0;    // the colour of most of the sign
+};
+
+bool on_page(int x, int y) {
+  return 0 <= x && x < kPageWidth && 0 <= y && y < kPageHeight;
+}
+
+// Whether (x, y) and the eight pixels around it are all of `colour`.
+bool block_of(const Page& page, int x, int y, int colour) {
+  for (int ny = y - 1; ny <= y + 1; ++ny) {
+    for (int nx = x - 1; nx <= x + 1; ++nx) {
+      if (!on_page(nx, ny) || at(page, nx, ny) != colour) return false;
+    }
+  }
+  return true;
+}
+
+SignSeen seen(const Page& page) {
+  Shape outside(page.size(), false);
+  outside[0] = true;
+  std::vector<std::pair<int, int>> pending{{0, 0}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    for (const auto& [nx, ny] : {std::pair{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}}) {
+      if (on_page(nx, ny) && at(page, nx, ny) == 0 && !outside[ny * kPageWidth + nx]) {
+        outside[ny * kPageWidth + nx] = true;
+        pending.push_back({nx, ny});
+      }
+    }
+  }
+  SignSeen sign;
+  sign.shape.assign(page.size(), false);
   for (int y = 0; y < kPageHeight; ++y) {
     for (int x = 0; x < kPageWidth; ++x) {
-      if (!disc.within(x, y)) {
-        EXPECT_EQ(at(page, x, y), 0) << x << "," << y;
+      if (outside[y * kPageWidth + x]) continue;
+      sign.shape[y * kPageWidth + x] = true;
+      sign.colours.insert(at(page, x, y));
+      for (const auto& [nx, ny] : {std::pair{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}}) {
+        if (!on_page(nx, ny) || outside[ny * kPageWidth + nx]) sign.edge.insert(at(page, x, y));
       }
     }
   }
-  // All four arms of the X are black.
-  for (const auto& [x, y] : {std::pair{90, 60}, {166, 60}, {90, 132}, {166, 132}}) {
-    EXPECT_EQ(at(page, x, y), colour::black) << x << "," << y;
-  }
-}
-
-TEST(SignPictures, PlainPanelsColourExactlyTheirRectangle) {
-  const PointSet panel = rectangle(20, 80, 170, 170);
-  ASSERT_EQ(panel.size(), 151u * 91u);
-  for (const auto& [sign, colour] : {std::pair{17, colour::brown},
-                                     {19, colour::blue},
-                                     {20, colour::green},
-                                     {21, colour::white}}) {
-    const Page page = drawn(sign);
-    EXPECT_EQ(pixels_of(page, colour), panel) << "sign " << sign;
-    EXPECT_EQ(pixels_of(page, 0).size(), page.size() - panel.size()) << "sign " << sign;
-  }
-}
-
-TEST(SignPictures, DetourIsAnOutlinedPanelAroundASolidArrow) {
-  const Page page = drawn(22);
-  for (int x = 20; x <= 170; ++x) {
-    EXPECT_EQ(at(page, x, 80), colour::brown);
-    EXPECT_EQ(at(page, x, 170), colour::brown);
-  }
-  EXPECT_EQ(at(page, 80, 125), colour::brown);   // shaft
-  EXPECT_EQ(at(page, 125, 125), colour::brown);  // head
-  EXPECT_EQ(at(page, 30, 100), colour::black);   // the panel stays black inside
-  EXPECT_EQ(at(page, 160, 160), colour::black);
-}
-
-TEST(SignPictures, DoNotEnterHasWhiteOnlyInsideItsBarAndABlackDisc) {
-  const Page page = drawn(14);
-  EXPECT_EQ(pixels_of(page, colour::white), rectangle(73, 81, 183, 111));
-  const PointSet rim = circle_outline(128, 96, 70);
-  const Region disc(rim);
-  const auto on_bar = [](int x, int y) { return 72 <= x && x <= 184 && 80 <= y && y <= 112; };
+  // Each black piece of the sign, filled in turn; pixels that touch only at a corner are apart.
+  Shape counted(page.size(), false);
+  const auto black_of_sign = [&](int x, int y) {
+    const int i = y * kPageWidth + x;
+    return on_page(x, y) && sign.shape[i] && page[i] == 0 && !counted[i];
+  };
   for (int y = 0; y < kPageHeight; ++y) {
     for (int x = 0; x < kPageWidth; ++x) {
-      const bool in_square = 53 <= x && x <= 204 && 21 <= y && y <= 170;
-      if (disc.inside(x, y) && !on_bar(x, y)) {
-        EXPECT_EQ(at(page, x, y), 0) << x << "," << y;
-      } else if (in_square && !disc.within(x, y)) {
-        EXPECT_EQ(at(page, x, y), colour::red) << x << "," << y;
+      if (!black_of_sign(x, y)) continue;
+      bool holds_a_block = false;
+      counted[y * kPageWidth + x] = true;
+      pending.push_back({x, y});
+      while (!pending.empty()) {
+        const auto [px, py] = pending.back();
+        pending.pop_back();
+        holds_a_block = holds_a_block || block_of(page, px, py, 0);
+        for (const auto& [nx, ny] :
+             {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+          if (!black_of_sign(nx, ny)) continue;
+          counted[ny * kPageWidth + nx] = true;
+          pending.push_back({nx, ny});
+        }
       }
+      if (holds_a_block) ++sign.black_pieces;
     }
   }
-  for (const auto& [x, y] : rim) EXPECT_EQ(at(page, x, y), colour::red);
-  for (int x = 72; x <= 184; ++x) EXPECT_EQ(at(page, x, 80), colour::red);
-}
-
-TEST(SignPictures, CrossroadAndSideRoadDifferOnlyInTheRightArm) {
-  const Page crossroad = drawn(13);
-  const Page side_road = drawn(18);
-  const PointSet arm = rectangle(129, 80, 168, 104);
-  ASSERT_EQ(arm.size(), 1000u);
-  EXPECT_EQ(differing(crossroad, side_road), arm);
-  for (const auto& [x, y] : arm) {
-    EXPECT_EQ(at(crossroad, x, y), colour::black);
-    EXPECT_EQ(at(side_road, x, y), colour::yellow);
+  std::map<int, int> areas;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    if (sign.shape[i]) ++areas[page[i]];
   }
+  sign.main_colour = std::max_element(areas.begin(), areas.end(), [](const auto& a, const auto& b) {
+                       return a.second < b.second;
+                     })->first;
+  return sign;
 }
 
-TEST(SignPictures, TrafficLightHousingHoldsOnlyItsLights) {
-  const Page page = drawn(15);
-  const Region red_light(circle_outline(116, 64, 10));
-  const Region yellow_light(circle_outline(116, 92, 10));
-  const Region green_light(circle_outline(116, 120, 10));
-  std::set<int> seen;
-  for (int y = 49; y <= 135; ++y) {
-    for (int x = 93; x <= 139; ++x) {
-      const int c = at(page, x, y);
-      seen.insert(c);
-      const Region* light = c == colour::red      ? &red_light
-                            : c == colour::yellow ? &yellow_light
-                            : c == colour::green  ? &green_light
-                                                  : nullptr;
-      if (c != 0) {
-        ASSERT_NE(light, nullptr) << x << "," << y << " colour " << c;
-        EXPECT_TRUE(light->within(x, y)) << x << "," << y << " colour " << c;
-      }
+// The widths of a shape's rows that hold any of it, top first; across its columns, left first.
+std::vector<int> widths(const Shape& shape, bool across_columns) {
+  std::vector<int> lines;
+  const int count = across_columns ? kPageWidth : kPageHeight;
+  for (int line = 0; line < count; ++line) {
+    int width = 0;
+    for (int along = 0; along < (across_columns ? kPageHeight : kPageWidth); ++along) {
+      width += across_columns ? shape[along * kPageWidth + line] : shape[line * kPageWidth + along];
+    }
+    if (width > 0) lines.push_back(width);
+  }
+  return lines;
+}
+
+bool is_rectangle(const Shape& shape) {
+  const auto rows = widths(shape, false);
+  const auto columns = widths(shape, true);
+  return std::count(shape.begin(), shape.end(), true) ==
+         static_cast<long>(rows.size() * columns.size());
+}
+
+// Lines that widen to the middle and narrow again, from a point at one end to one at the other.
+bool pointed_at_both_ends(const std::vector<int>& lines) {
+  const auto widest = std::max_element(lines.begin(), lines.end());
+  const auto middle = static_cast<long>(lines.size() / 2);
+  const long off_middle = std::labs((widest - lines.begin()) - middle);
+  return lines.front() <= 2 && lines.back() <= 2 && std::is_sorted(lines.begin(), widest + 1) &&
+         std::is_sorted(widest, lines.end(), std::greater<>()) &&
+         off_middle < static_cast<long>(lines.size() / 10);
+}
+
+// Pointed at the top and bottom and at the left and right.
+bool is_diamond(const Shape& shape) {
+  return pointed_at_both_ends(widths(shape, false)) && pointed_at_both_ends(widths(shape, true));
+}
+
+// The shapes that several signs share; every other sign has one of its own.
+enum class Outline { warning_diamond, plain_panel, white_panel, its_own };
+
+// What the learner sees of each sign, as a few words describe it: its shape, the colour of most
+// of it and of its edge, its colours, and the black shapes on it. One row per sign.
+struct SeenCase {
+  int sign;
+  const char* brief;
+  Outline outline;
+  int main_colour;
+  int edge;
+  std::set<int> colours;
+  int black_pieces;
+};
+void PrintTo(const SeenCase& c, std::ostream* out) {
+  *out << "sign " << c.sign << ", " << c.brief;
+}
+
+using namespace colour;
+constexpr auto kDiamond = Outline::warning_diamond;
+constexpr auto kPanel = Outline::plain_panel;
+constexpr auto kWhitePanel = Outline::white_panel;
+constexpr auto kOwn = Outline::its_own;
+// clang-format off
+const std::vector<SeenCase> kSeen = {
+    {1, "yellow pentagon", kOwn, yellow, yellow, {yellow}, 0},
+    {2, "yellow disc crossed by a black X", kOwn, yellow, yellow, {black, yellow}, 1},
+    {3, "yellow pennant", kOwn, yellow, yellow, {yellow}, 0},
+    {4, "red triangle, white inside", kOwn, red, red, {red, white}, 0},
+    {5, "red octagon", kOwn, red, red, {red}, 0},
+    {6, "warning diamond in brown", kDiamond, brown, brown, {brown}, 0},
+    // The arrow's two pieces show on both sides of the slash.
+    {7, "black right-turn arrow, ring", kWhitePanel, white, white, {black, red, white}, 2},
+    // The slash is painted over the arrow and cuts it in two.
+    {8, "black U-turn arrow, ring", kWhitePanel, white, white, {black, red, white}, 2},
+    {9, "walking figure and crossing bars", kDiamond, yellow, yellow, {black, yellow}, 3},
+    {10, "truck on a slope", kDiamond, yellow, yellow, {black, yellow}, 1},
+    {11, "merging arrow", kDiamond, yellow, yellow, {black, yellow}, 1},
+    // The brown stays inside the red: it reaches no edge.
+    {12, "red triangle around a brown triangle", kOwn, red, red, {red, brown}, 0},
+    {13, "black cross", kDiamond, yellow, yellow, {black, yellow}, 1},
+    // The white bar lies within the disc: the disc stays one black piece.
+    {14, "red square, black disc, white bar", kOwn, red, red, {black, red, white}, 1},
+    // The housing holds the lights.
+    {15, "signal with red, yellow and green lights", kDiamond, yellow, yellow, {black, green, red, yellow}, 1},
+    // The arrow is one solid shape.
+    {16, "black arrow curving right", kDiamond, yellow, yellow, {black, yellow}, 1},
+    {17, "plain panel, brown", kPanel, brown, brown, {brown}, 0},
+    {18, "black side-road bars", kDiamond, yellow, yellow, {black, yellow}, 1},
+    {19, "plain panel, blue", kPanel, blue, blue, {blue}, 0},
+    {20, "plain panel, green", kPanel, green, green, {green}, 0},
+    {21, "plain panel, white", kPanel, white, white, {white}, 0},
+    // A solid arrow inside the outline: the black inside is one piece around it.
+    {22, "brown outline of the panel, brown arrow", kPanel, black, brown, {black, brown}, 1},
+};
+// clang-format on
+
+class SignLooks : public ::testing::TestWithParam<SeenCase> {};
+
+TEST_P(SignLooks, AsItsFewWordsDescribeIt) {
+  const SeenCase& c = GetParam();
+  const SignSeen sign = seen(drawn(c.sign));
+  EXPECT_EQ(sign.edge, std::set<int>{c.edge});
+  EXPECT_EQ(sign.colours, c.colours);
+  EXPECT_EQ(sign.black_pieces, c.black_pieces);
+  EXPECT_EQ(sign.main_colour, c.main_colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signs, SignLooks, ::testing::ValuesIn(kSeen), [](const auto& param_info) {
+  return "sign" + std::to_string(param_info.param.sign);
+});
+
+// A new sign comes with the words for what it shows.
+TEST(SignLooksTable, DescribesEverySignInOrder) {
+  ASSERT_EQ(kSeen.size(), static_cast<std::size_t>(kSignCount));
+  for (int sign = 1; sign <= kSignCount; ++sign) EXPECT_EQ(kSeen[sign - 1].sign, sign);
+}
+
+// The warnings share one shape, a diamond; the plain panels one, a rectangle wider than tall;
+// the white panels one, a rectangle; every other sign has a shape of its own.
+TEST(SignShapes, SharedWhereTheSignsAreOfOneKindAndTheirOwnElsewhere) {
+  std::vector<Shape> shapes;
+  for (const SeenCase& c : kSeen) shapes.push_back(seen(drawn(c.sign)).shape);
+  for (std::size_t a = 0; a < kSeen.size(); ++a) {
+    for (std::size_t b = a + 1; b < kSeen.size(); ++b) {
+      const bool one_kind = kSeen[a].outline == kSeen[b].outline && kSeen[a].outline != kOwn;
+      EXPECT_EQ(shapes[a] == shapes[b], one_kind)
+          << "signs " << kSeen[a].sign << " and " << kSeen[b].sign;
+    }
+    const Outline outline = kSeen[a].outline;
+    EXPECT_EQ(is_diamond(shapes[a]), outline == kDiamond) << "sign " << kSeen[a].sign;
+    if (outline == kPanel || outline == kWhitePanel) {
+      EXPECT_TRUE(is_rectangle(shapes[a])) << "sign " << kSeen[a].sign;
     }
   }
-  EXPECT_EQ(seen, (std::set<int>{0, 2, 4, 14}));
-  // The diamond around the housing is yellow, the housing outline too.
-  EXPECT_EQ(at(page, 116, 20), colour::yellow);
-  EXPECT_EQ(at(page, 60, 92), colour::yellow);
-  for (int y = 48; y <= 136; ++y) EXPECT_EQ(at(page, 92, y), colour::yellow);
-}
-
-TEST(SignPictures, RoadCurveArrowIsOneSolidShape) {
-  const Recording recording = record(16);
-  const Page& page = recording.finished();
-  for (int y = 38; y <= 78; ++y) EXPECT_EQ(at(page, 128, y), colour::black) << "y " << y;
-  for (int y = 88; y <= 126; ++y) {
-    for (int x = 84; x <= 104; ++x) EXPECT_EQ(at(page, x, y), colour::black) << x << "," << y;
-  }
-  const auto arrow_fill = fill_from(recording, {132, 44});
-  ASSERT_TRUE(arrow_fill.has_value());
-  // The arrow's fill stays within the arrow; the rest of the diamond keeps its yellow.
-  expect_changes_within(recording, *arrow_fill, 84, 38, 146, 126);
-  const Region diamond(diamond_outline());
-  for (int y = 0; y < kPageHeight; ++y) {
-    for (int x = 0; x < kPageWidth; ++x) {
-      const bool in_arrow_box = 84 <= x && x <= 146 && 38 <= y && y <= 126;
-      if (diamond.within(x, y) && !in_arrow_box) {
-        EXPECT_EQ(at(page, x, y), colour::yellow) << x << "," << y;
-      }
-    }
+  const auto is_wide = [](const Shape& shape) {
+    return widths(shape, true).size() > widths(shape, false).size();
+  };
+  for (std::size_t a = 0; a < kSeen.size(); ++a) {
+    if (kSeen[a].outline != kPanel) continue;
+    EXPECT_TRUE(is_wide(shapes[a])) << "sign " << kSeen[a].sign;
   }
 }
 
-// Whether (x, y) lies well inside the slash, between its two red lines.
-bool on_slash(int x, int y) {
-  // Upper line (106,46)-(166,116), lower line (94,54)-(154,126), as y = f(x) scaled by 60.
-  const int upper = 60 * 46 + (x - 106) * 70;
-  const int lower = 60 * 54 + (x - 94) * 72;
-  return 60 * y > upper + 90 && 60 * y < lower - 90;
-}
-
-TEST(SignPictures, NoRightTurnArrowShowsOnBothSidesOfTheSlash) {
-  const Recording recording = record(7);
-  const auto bar_fill = fill_from(recording, {112, 100});
-  const auto arm_fill = fill_from(recording, {140, 80});
-  ASSERT_TRUE(bar_fill.has_value());
-  ASSERT_TRUE(arm_fill.has_value());
-  // The upright bar and the arm with its head fill inside their own outlines.
-  expect_changes_within(recording, *bar_fill, 108, 72, 120, 112);
-  expect_changes_within(recording, *arm_fill, 128, 64, 160, 88);
-  // The two pieces touch neither each other nor anything else black.
-  const Page& page = recording.finished();
-  const PointSet bar = connected(page, 112, 100);
-  const PointSet arm = connected(page, 140, 80);
-  EXPECT_FALSE(bar.contains({140, 80}));
-  for (const auto& [x, y] : bar) EXPECT_TRUE(108 <= x && x <= 120 && 72 <= y && y <= 112);
-  for (const auto& [x, y] : arm) EXPECT_TRUE(128 <= x && x <= 160 && 64 <= y && y <= 88);
-  const Region ring(circle_outline(128, 88, 60));
-  for (int y = 60; y <= 115; ++y) {
-    for (int x = 104; x <= 164; ++x) {
-      if (ring.within(x, y) && on_slash(x, y)) {
-        EXPECT_EQ(at(page, x, y), colour::red) << x << "," << y;
-      }
-    }
-  }
-  EXPECT_EQ(at(page, 112, 100), colour::black);
-  EXPECT_EQ(at(page, 150, 76), colour::black);
-}
-
-TEST(SignPictures, NoUTurnSlashIsPaintedOverTheArrow) {
-  const Recording recording = record(8);
-  const auto arrow_fill = fill_from(recording, {92, 110});
-  ASSERT_TRUE(arrow_fill.has_value());
-  // The arrow's fill covers the head and the bend and nothing outside the arrow.
-  expect_changes_within(recording, *arrow_fill, 80, 53, 170, 114);
-  const Page& arrow = recording.after(*arrow_fill);
-  EXPECT_EQ(at(arrow, 128, 57), colour::black);  // top of the bend
-  EXPECT_EQ(at(arrow, 92, 105), colour::black);  // head
-  EXPECT_EQ(at(arrow, 128, 70), colour::white);  // inside the bend
-  const Page& page = recording.finished();
-  const Region ring(circle_outline(128, 88, 60));
-  int crossed = 0;
-  for (int y = 40; y <= 130; ++y) {
-    for (int x = 90; x <= 170; ++x) {
-      if (!ring.within(x, y) || !on_slash(x, y)) continue;
-      EXPECT_EQ(at(page, x, y), colour::red) << x << "," << y;
-      if (at(arrow, x, y) == colour::black) ++crossed;
-    }
-  }
-  EXPECT_GT(crossed, 0);
-  EXPECT_EQ(at(page, 165, 105), colour::black);  // the right leg beside the slash
-}
-
-TEST(SignPictures, SlowVehicleBrownStaysInsideTheInnerOutline) {
-  const Page page = drawn(12);
-  const PointSet inner = outline([](Screen& s) {
-    s.line(124, 32, 196, 128, colour::white);
-    s.line_to(48, 128, colour::white);
-    s.line_to(124, 32, colour::white);
-  });
-  const Region triangle(inner);
-  for (const auto& [x, y] : inner) EXPECT_EQ(at(page, x, y), colour::red) << x << "," << y;
-  for (int y = 0; y < kPageHeight; ++y) {
-    for (int x = 0; x < kPageWidth; ++x) {
-      EXPECT_EQ(at(page, x, y) == colour::brown, triangle.inside(x, y)) << x << "," << y;
-    }
-  }
-  EXPECT_EQ(at(page, 104, 16), colour::red);
-  EXPECT_EQ(at(page, 30, 130), colour::red);
-}
-
-TEST(SignPictures, WarningDiamondFillCoversItsWholeInside) {
-  const Region diamond(diamond_outline());
-  for (const int sign : {6, 9, 10, 11, 13, 16, 18}) {
-    const Recording recording = record(sign);
-    // The diamond's fill is the first step to reach its centre.
-    const auto diamond_fill = first_change_at(recording, 116, 92);
-    ASSERT_TRUE(diamond_fill.has_value()) << "sign " << sign;
-    const Page& page = recording.after(*diamond_fill);
-    const int colour = sign == 6 ? colour::brown : colour::yellow;
-    for (int y = 0; y < kPageHeight; ++y) {
-      for (int x = 0; x < kPageWidth; ++x) {
-        EXPECT_EQ(at(page, x, y), diamond.within(x, y) ? colour : 0)
-            << "sign " << sign << " at " << x << "," << y;
-      }
+// The learner names a sign from its picture alone: any two differ in at least a block of 40 by
+// 25 pixels, as crossroad and side road do by the crossroad's right arm.
+TEST(SignShapes, NoTwoSignsLookAlike) {
+  std::vector<Page> pages(kSignCount + 1);
+  for (int sign = 1; sign <= kSignCount; ++sign) pages[sign] = drawn(sign);
+  for (int a = 1; a <= kSignCount; ++a) {
+    for (int b = a + 1; b <= kSignCount; ++b) {
+      int differ = 0;
+      for (std::size_t i = 0; i < pages[a].size(); ++i) differ += pages[a][i] != pages[b][i];
+      EXPECT_GE(differ, 1000) << "signs " << a << " and " << b;
     }
   }
 }

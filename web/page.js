@@ -1,10 +1,12 @@
 // The page around the trainer: puts its parts together (the screen, the on-screen keys, the
 // bridge to the trainer, sound, full screen and the page's own notices), lays them out in the
-// room the browser gives, and loads the trainer itself, kerbwise.js.
+// room the browser gives, and loads the trainer's WebAssembly module.
 'use strict';
 
 (function (kerbwise) {
   const byId = (id) => document.getElementById(id);
+  // The scripts have started: index.html's own word for when they do not is no longer needed.
+  byId('starting').remove();
   let bridge = null;
   const notices = kerbwise.createNotices({
     notice: byId('notice'), ended: byId('ended'), startAgain: byId('start-again'),
@@ -43,6 +45,14 @@
 
   window.Module = {
     onRuntimeInitialized: () => bridge.start(),
+    instantiateWasm: (imports, receive) => {
+      loadModule(imports).then((instance) => receive(instance), (error) => {
+        errors.push('module: ' + error.message);
+        if (error.missing && kerbwise.missing) kerbwise.missing(error.missing);
+        else fail('KERBWISE could not be loaded (' + error.message + '). Reload the page to try again.');
+      });
+      return {};
+    },
     onAbort: (what) => {
       errors.push('abort: ' + what);
       fail('KERBWISE stopped with an error (' + what + '). Reload the page to start again.');
@@ -168,17 +178,74 @@
 
   layout();
 
-  const script = document.createElement('script');
-  script.src = 'kerbwise.js';
-  script.onerror = () => fail('KERBWISE could not be loaded: the file kerbwise.js is missing or ' +
-    'could not be read. Reload the page to try again.');
-  document.body.appendChild(script);
+  // --- Loading -----------------------------------------------------------------------------
+  // index.html has begun fetching the module (or, opened from disk, the script that carries it)
+  // while this script loaded.
+  const served = location.protocol === 'http:' || location.protocol === 'https:';
+  async function loadModule(imports) {
+    if (!served) {
+      if (!kerbwise.moduleBase64) {
+        await new Promise((resolve, reject) => {
+          kerbwise.moduleScript.addEventListener('load', resolve);
+          kerbwise.moduleScript.addEventListener('error', () => reject(Object.assign(
+            new Error('kerbwise-wasm.js is missing'), { missing: 'kerbwise-wasm.js' })));
+        });
+      }
+      const text = atob(kerbwise.moduleBase64);
+      const bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      return (await WebAssembly.instantiate(bytes, imports)).instance;
+    }
+    const response = await fetch('kerbwise.wasm', { credentials: 'same-origin' });
+    if (!response.ok) {
+      throw Object.assign(new Error('kerbwise.wasm: HTTP ' + response.status), { missing: 'kerbwise.wasm' });
+    }
+    if (typeof WebAssembly.instantiateStreaming === 'function' &&
+        (response.headers.get('Content-Type') || '').startsWith('application/wasm')) {
+      return (await WebAssembly.instantiateStreaming(response, imports)).instance;
+    }
+    return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
+  }
 
-  if (location.protocol === 'http:' || location.protocol === 'https:') {
-    const manifest = document.createElement('link');
-    manifest.rel = 'manifest';
-    manifest.href = 'manifest.webmanifest';
-    document.head.appendChild(manifest);
-    if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+  // Once the page has all it needs for its first picture: whether the server now has another
+  // build (newer or older), asked past every cache. If so, the copy of index.html in the
+  // browser's cache is replaced, so that the next load runs that build, and its worker is
+  // registered (its address carries the build, so the browser fetches it anew whatever its
+  // date says).
+  const build = document.querySelector('meta[name="kerbwise-build"]').content;
+  async function deployedBuild() {
+    try {
+      const response = await fetch('build.txt', { cache: 'no-store' });
+      const text = response.ok ? (await response.text()).trim() : '';
+      if (!/^[0-9a-f]{16}$/.test(text)) return build;
+      if (text !== build) await fetch(location.href.split('#')[0], { cache: 'reload' });
+      return text;
+    } catch {
+      return build;  // offline: this build is all there is
+    }
+  }
+
+  // The trainer's script, fetched since index.html began (a script only for a browser with
+  // WebAssembly); a file that fails to load is index.html's to handle.
+  const trainer = document.createElement('script');
+  trainer.src = 'kerbwise.js';
+  document.body.appendChild(trainer);
+
+  if (served) {
+    kerbwise.deployed = new Promise((resolve) => {
+      const settle = () => deployedBuild().then((deployed) => {
+        if ('serviceWorker' in navigator) {
+          navigator.serviceWorker.register('sw.js?build=' + deployed).catch(() => {});
+        }
+        resolve(deployed);
+      });
+      if (document.readyState === 'complete') settle(); else window.addEventListener('load', settle);
+    });
+    window.addEventListener('load', () => {
+      const manifest = document.createElement('link');
+      manifest.rel = 'manifest';
+      manifest.href = 'manifest.webmanifest';
+      document.head.appendChild(manifest);
+    });
   }
 }(self.kerbwise = self.kerbwise || {}));

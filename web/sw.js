@@ -8,7 +8,9 @@
 //   got. Which build that was is kept under the load's client id, because a newer worker may
 //   take over while the page is still fetching its scripts.
 // - index.html is checked with the network first. When the server has another build, this
-//   load still runs the cached one, and the new build's worker installs for the next load.
+//   load runs it from the network, and the page registers that build's worker.
+// - The build this worker is of is its address's `build`, as the page registers it: a new
+//   address at each build, so the browser fetches the worker anew whatever the file's date.
 // - Cache names carry the worker's scope, so that copies of the site in other folders of the
 //   same address keep their own.
 'use strict';
@@ -39,19 +41,34 @@ function cached(request, version) {
 }
 
 // A file of this build, from the HTTP cache when the copy there is this build's (as at the first
-// visit, when the page has just fetched it), else from the network past the HTTP cache.
+// visit, when the page has just fetched it), else from the network past the HTTP cache. A name
+// with a hash in it names those bytes only, so any copy the browser holds will do. The page
+// itself is fetched at the folder's address, as learners reach it (some servers answer only
+// there), else as index.html.
 async function fetchFile(file, hash) {
-  for (const cache of ['default', 'reload']) {
-    const response = await fetch(new URL(file, self.location), { cache });
-    if (!response.ok) throw new Error(`${file}: HTTP ${response.status}`);
-    const bytes = await response.arrayBuffer();
-    if (await sha256(bytes) === hash) return { file, bytes, type: response.headers.get('Content-Type') };
+  const urls = file === 'index.html' ? [DIRECTORY, INDEX] : [new URL(file, self.location).href];
+  const modes = /\.[0-9a-f]{12}\.[^./]+$/.test(file) ? ['force-cache', 'reload'] : ['default', 'reload'];
+  let problem = `${file} on the server is not this build's`;
+  for (const url of urls) {
+    for (const cache of modes) {
+      const response = await fetch(url, { cache });
+      if (!response.ok) {
+        problem = `${file}: HTTP ${response.status}`;
+        break;
+      }
+      const bytes = await response.arrayBuffer();
+      if (await sha256(bytes) === hash) return { file, bytes, type: response.headers.get('Content-Type') };
+    }
   }
-  throw new Error(`${file} on the server is not this build's`);
+  throw new Error(problem);
 }
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
+    // The page registers this worker at an address that names the build it expects: a worker
+    // of another build there (a deploy in between) is not taken.
+    const expected = new URL(self.location).searchParams.get('build');
+    if (expected && expected !== VERSION) throw new Error(`sw.js of build ${VERSION} at the address of ${expected}`);
     const files = await Promise.all(Object.entries(FILES).map(([file, hash]) => fetchFile(file, hash)));
     // An install cut short earlier may have left part of this build's cache.
     await caches.delete(CACHE);
@@ -86,11 +103,16 @@ self.addEventListener('fetch', (event) => {
   if (request.mode === 'navigate') {
     event.respondWith(navigate(event));
     event.waitUntil(tidy());
-  } else {
+  } else if (request.cache !== 'no-store' && request.cache !== 'reload') {
+    // What the page asks past every cache (the build id, a fresh index.html) goes to the server.
     event.respondWith(subresource(event));
   }
 });
 
+// The page from the network first: when the server has another build, newer or older, that is
+// what this load runs, its files from the network (their names carry their hashes, so no file
+// of this build can stand in for one of them); the page registers that build's worker. Offline,
+// or with the server too slow, this build's cached page.
 async function navigate(event) {
   const request = event.request;
   const page = await cached(request, VERSION);
@@ -99,8 +121,9 @@ async function navigate(event) {
   const timer = setTimeout(() => controller.abort(), NETWORK_WAIT_MS);
   try {
     const response = await fetch(request.url, { cache: 'reload', signal: controller.signal });
-    if (response.ok && await sha256(await response.arrayBuffer()) !== FILES['index.html']) {
-      self.registration.update().catch(() => {});
+    const bytes = response.ok ? await response.arrayBuffer() : null;
+    if (bytes && await sha256(bytes) !== FILES['index.html']) {
+      return new Response(bytes, { headers: { 'Content-Type': response.headers.get('Content-Type') || 'text/html' } });
     }
   } catch {
     // Offline, or too slow: the cached build is all there is.
@@ -113,7 +136,7 @@ async function navigate(event) {
 
 async function subresource(event) {
   const version = (await buildOfLoad(event.clientId)) || VERSION;
-  return (await cached(event.request, version)) || fetch(event.request);
+  return (await cached(event.request, version)) || (await cached(event.request, VERSION)) || fetch(event.request);
 }
 
 // --- Which build each load runs -------------------------------------------------------------

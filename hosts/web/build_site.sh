@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the web page into BUILD/web: the trainer in WebAssembly with Emscripten (embedded in
-# kerbwise.js) and the study sheet's part of the core (kerbwise-sheet.js), the icons drawn by
-# the program's own sign picture with the native icon tool, the page's static files, with the
-# service worker's file list and version filled in, and the sign export (signs/: the 22
-# pictures and the study sheet as plain files) from the native export tool; and the same
-# folder as BUILD/kerbwise-web-VERSION.zip, VERSION being the project's.
+# Builds the web page into BUILD/web: the trainer in WebAssembly with Emscripten and the study
+# sheet's part of the core (kerbwise-sheet.js), the icons drawn by the program's own sign
+# picture with the native icon tool, and the page's static files, with the service worker's
+# file list and version filled in; the sign export (signs/: the 22 pictures and the study sheet
+# as plain files) from the native export tool; and the same folder as
+# BUILD/kerbwise-web-VERSION.zip, VERSION being the project's.
 #   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL EXPORT_TOOL]
 # ICONS_TOOL and EXPORT_TOOL are a kerbwise_icons and a kerbwise_sign_export already built
 # (the tests' build has them); without them a native build of its own under BUILD/web-tools
@@ -35,31 +35,35 @@ emcmake cmake -S "$source_dir" -B "$build/web-wasm" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS=-fexceptions >/dev/null
 cmake --build "$build/web-wasm" -j "$jobs" --target kerbwise_web kerbwise_sheet_web
 
-rm -rf "$site.new"
-mkdir -p "$site.new/icons"
-# Every file of web/ goes on the site; the worker and the note are filled in below.
+# The plain files first (every file of web/, the trainer, the icons), kept in BUILD/web-plain
+# for the browser tests to build variants from; then the site made of them, with hashed names,
+# one joined script, the build id and the worker (hosts/web/assemble_site.mjs).
+plain=$build/web-plain
+rm -rf "$plain" "$site.new"
+mkdir -p "$plain/icons"
 for file in "$source_dir"/web/*; do
-  case "${file##*/}" in sw.js | README.txt) ;; *) cp -r "$file" "$site.new/" ;; esac
+  case "${file##*/}" in README.txt) ;; *) cp -r "$file" "$plain/" ;; esac
 done
-cp "$build/web-wasm/hosts/web/kerbwise.js" "$build/web-wasm/hosts/web/kerbwise-sheet.js" \
-  "$site.new/"
-"$icons" "$site.new/icons" 48 192 512
+cp "$build/web-wasm/hosts/web/kerbwise.js" "$build/web-wasm/hosts/web/kerbwise.wasm" \
+  "$build/web-wasm/hosts/web/kerbwise-sheet.js" "$plain/"
+"$icons" "$plain/icons" 48 192 512
 release=$(sed -n 's/^project(kerbwise VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 if [ -z "$release" ]; then
   echo "build_site: no project(kerbwise VERSION ...) in CMakeLists.txt" >&2
   exit 1
 fi
-sed "s|@VERSION@|$release|" "$source_dir/web/README.txt" >"$site.new/README.txt"
-version=$(node "$source_dir/hosts/web/write_worker.mjs" "$site.new")
+sed "s|@VERSION@|$release|" "$source_dir/web/README.txt" >"$plain/README.txt"
+version=$(node "$source_dir/hosts/web/assemble_site.mjs" "$plain" "$site.new")
 
-# The sign export, for whoever prints or copies the signs without the page. It comes after the
-# worker's list of files: the page makes its own sheet (sheet.html), so a served copy needs
-# none of these offline.
+# The sign export, for whoever prints or copies the signs without the page, as the export
+# writes it: its names unhashed, for its sheet names them. It comes after the worker's list of
+# files: the page makes its own sheet (sheet.html), so a served copy needs none of these
+# offline.
 "$export_tool" "$site.new/signs"
 
 rm -rf "$site"
 mv "$site.new" "$site"
-echo "web page built in $site (version $version)"
+echo "web page built in $site (build $version)"
 
 # The same folder as a zip to hand out, unpacking into a folder of its own.
 zip_name=kerbwise-web-$release

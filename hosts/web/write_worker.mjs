@@ -1,7 +1,7 @@
 // Writes the service worker of a built site: its list of files and their hashes come from the
 // site folder itself, so that every file the page needs is cached, whatever the folder holds,
-// and its version changes with any file of the site or with the worker's own code.
-//   node write_worker.mjs SITE_DIR     writes SITE_DIR/sw.js from web/sw.js, prints the version
+// and its version is the site's build id (hosts/web/assemble_site.mjs).
+//   writeWorker(SITE_DIR, BUILD_ID)   writes SITE_DIR/sw.js from web/sw.js
 
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -10,9 +10,11 @@ import { fileURLToPath } from 'node:url';
 
 const defaultTemplate = fileURLToPath(new URL('../../web/sw.js', import.meta.url));
 
-// Neither the worker itself nor the note for whoever puts the folder on a server is cached:
-// a server without the note must still get an offline copy.
-const uncached = new Set(['sw.js', 'README.txt']);
+// Not cached: the worker itself; the note for whoever puts the folder on a server (a server
+// without it must still get an offline copy); the build id, which is always asked of the
+// server; and the module as a script, which only a page opened from disk loads.
+const uncached = (file) => ['sw.js', 'README.txt', 'build.txt'].includes(file) ||
+  /^kerbwise-wasm\.[0-9a-f]+\.js$/.test(file);
 
 function sha256(bytes) {
   return crypto.createHash('sha256').update(bytes).digest('hex');
@@ -23,26 +25,16 @@ function siteFiles(site, dir = '') {
   for (const entry of fs.readdirSync(path.join(site, dir), { withFileTypes: true })) {
     const file = dir ? dir + '/' + entry.name : entry.name;
     if (entry.isDirectory()) files.push(...siteFiles(site, file));
-    else if (!uncached.has(file)) files.push(file);
+    else if (!uncached(file)) files.push(file);
   }
   return files.sort();
 }
 
-export function writeWorker(site, template = defaultTemplate) {
+export function writeWorker(site, version, template = defaultTemplate) {
   const files = {};
   for (const file of siteFiles(site)) files[file] = sha256(fs.readFileSync(path.join(site, file)));
   const code = fs.readFileSync(template, 'utf8');
   const list = JSON.stringify(files, null, 2);
-  const version = sha256(list + code).slice(0, 16);
   fs.writeFileSync(path.join(site, 'sw.js'),
     code.replace('@VERSION@', () => version).replace('@FILES@', () => list));
-  return version;
-}
-
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  if (process.argv.length !== 3) {
-    console.error('usage: node write_worker.mjs SITE_DIR');
-    process.exit(2);
-  }
-  console.log(writeWorker(process.argv[2]));
 }

@@ -116,6 +116,7 @@ class ChromiumBrowser extends PageBrowser {
       viewport: options.viewport, hasTouch: Boolean(options.touch), isMobile: Boolean(options.mobile),
       deviceScaleFactor: options.deviceScaleFactor || 1,
       javaScriptEnabled: options.javaScript !== false,
+      serviceWorkers: options.serviceWorkers === false ? 'block' : 'allow',
       env: { ...process.env, ...options.env },
     });
     // Chromium cannot be started without WebAssembly: the page is given none.
@@ -188,6 +189,7 @@ class FirefoxBrowser extends PageBrowser {
     if (options.touch) Object.assign(prefs, { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 });
     if (options.javaScript === false) prefs['javascript.enabled'] = false;
     if (options.webAssembly === false) prefs['javascript.options.wasm'] = false;
+    if (options.serviceWorkers === false) prefs['dom.serviceWorkers.enabled'] = false;
     this.browser = await puppeteer.launch({
       browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true,
       userDataDir: options.profile, extraPrefsFirefox: prefs, defaultViewport: null,
@@ -466,7 +468,8 @@ class WebKitBrowser extends Browser {
 const classes = { chromium: ChromiumBrowser, firefox: FirefoxBrowser, webkit: WebKitBrowser };
 
 // options: {profile, origin, env, viewport: {width, height}, touch, mobile, deviceScaleFactor,
-// javaScript, webAssembly}. A browser that fails to start has ended every process it began.
+// javaScript, webAssembly, serviceWorkers} (the last in Chromium and Firefox only). A browser
+// that fails to start has ended every process it began.
 export async function openEngine(name, options) {
   const browser = new classes[name](name, options);
   try {

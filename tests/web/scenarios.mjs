@@ -406,6 +406,9 @@ async function offlineReload(t) {
   t.server.offline = true;
   const { expected: again } = await load(t, browser, 'review', 'offline reload');
   await waitForPage(t, browser, again, [again.candidates[0].steps[1].page], 'offline reload: the title');
+  // The page asks the server for its build; with the server answering nothing that fails, as
+  // it should, and the browser says so.
+  browser.found = browser.found.filter((problem) => !/ERR_EMPTY_RESPONSE|NetworkError|network error/i.test(problem));
   t.log('offline: a reload with the server gone still showed the title screen');
 }
 
@@ -418,7 +421,7 @@ async function badConditions(t) {
   await shownText(missing, '#notice', 'without its module, the page\'s notice', 'could not be loaded');
   await missing.close();
   // The module is missing on purpose: the browser's report of it is not a fault of the page.
-  missing.found = missing.found.filter((problem) => !problem.includes('404') && !problem.includes('kerbwise.js'));
+  missing.found = missing.found.filter((problem) => !problem.includes('404') && !problem.includes('.wasm'));
 
   if (t.engine !== 'webkit') {
     const old = await t.open({ viewport: { width: 800, height: 600 }, webAssembly: false });

@@ -10,7 +10,9 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/web/key_mapping.h"
 #include "platform/key_text.h"
+#include "platform/pc_keys.h"
 #include "tests/support/learner.h"
+#include "tests/support/pc_presses.h"
 #include "tests/support/trainer_run.h"
 
 namespace kerbwise {
@@ -21,12 +23,28 @@ constexpr std::uint8_t kNone = 0;
 constexpr BrowserDefault kPrevent = BrowserDefault::prevent;
 constexpr BrowserDefault kKeep = BrowserDefault::keep;
 
+// A character the page sends as its 8-bit code.
 BrowserKeyMeaning ordinary(int code, BrowserDefault browser_default = kPrevent) {
   return {BrowserKeyMeaning::Kind::key, KeyText(1, static_cast<char>(code)), browser_default};
 }
-BrowserKeyMeaning extended(int scan_code, BrowserDefault browser_default = kPrevent) {
-  return {BrowserKeyMeaning::Kind::key, extended_key(scan_code), browser_default};
+// What the page sends for a key is what the PC sends for the key the browser names: these
+// tables show how the browser's key, code and modifiers name the PC's keys and shift states;
+// what the PC sends for each is decided, and checked, once (pc_keys_tests).
+BrowserKeyMeaning pc(PcKey key, ShiftState state = ShiftState::plain,
+                     BrowserDefault browser_default = kPrevent) {
+  return {BrowserKeyMeaning::Kind::key, pc_key_text(key, state), browser_default};
 }
+BrowserKeyMeaning pc_sends(const PcKeyPress& press, BrowserDefault browser_default) {
+  return {BrowserKeyMeaning::Kind::key, testing::pc_sends(press), browser_default};
+}
+using testing::kAltHeld;
+using testing::kCtrlHeld;
+using testing::pc_letter;
+using testing::pc_top_row;
+constexpr ShiftState kPlain = ShiftState::plain;
+constexpr ShiftState kShifted = ShiftState::shift;
+constexpr ShiftState kCtrlState = ShiftState::ctrl;
+constexpr ShiftState kAltState = ShiftState::alt;
 // The name prompt: it acts on every key the trainer acts on anywhere but the answers, so the
 // browser keeps only keys no prompt of the trainer edits with.
 const WaitHint kNamePrompt{.kind = WaitHint::Kind::line};
@@ -46,7 +64,7 @@ std::ostream& operator<<(std::ostream& out, const KeyCase& c) {
 
 class BrowserKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(BrowserKeyTest, GivesThePcKeyText) {
+TEST_P(BrowserKeyTest, IsThePcKeyItNames) {
   const KeyCase& c = GetParam();
   EXPECT_EQ(map_browser_key(c.press, kNamePrompt), c.expected) << c.label;
 }
@@ -60,62 +78,62 @@ INSTANTIATE_TEST_SUITE_P(KeysOfTheTrainer, BrowserKeyTest, ::testing::Values(
     KeyCase{"a keypad digit with Num Lock on", {"8", "Numpad8", kNone}, ordinary('8')},
     KeyCase{"an accented letter in the 8-bit set", {"\xC3\xA9", "Digit2", kNone}, ordinary(0x82)},
     KeyCase{"a letter the 8-bit set lacks", {"\xC3\xB8", "KeyO", alt_graph}, kDropped},
-    KeyCase{"Enter", {"Enter", "Enter", kNone}, ordinary(13)},
-    KeyCase{"keypad Enter", {"Enter", "NumpadEnter", kNone}, ordinary(13)},
-    KeyCase{"Esc", {"Escape", "Escape", kNone}, ordinary(27)},
-    KeyCase{"Backspace never navigates back", {"Backspace", "Backspace", kNone}, ordinary(8)},
-    KeyCase{"Tab does not move the focus", {"Tab", "Tab", kNone}, ordinary(9)},
-    KeyCase{"Home", {"Home", "Home", kNone}, extended(71)},
-    KeyCase{"Up", {"ArrowUp", "ArrowUp", kNone}, extended(72)},
-    KeyCase{"Left", {"ArrowLeft", "ArrowLeft", kNone}, extended(75)},
-    KeyCase{"Right", {"ArrowRight", "ArrowRight", kNone}, extended(77)},
-    KeyCase{"End", {"End", "End", kNone}, extended(79)},
-    KeyCase{"Down", {"ArrowDown", "ArrowDown", kNone}, extended(80)},
-    KeyCase{"Ins", {"Insert", "Insert", kNone}, extended(82)},
-    KeyCase{"Del", {"Delete", "Delete", kNone}, extended(83)},
-    KeyCase{"keypad 8 without Num Lock is Up", {"ArrowUp", "Numpad8", kNone}, extended(72)},
-    KeyCase{"Shift leaves cursor keys alone", {"ArrowLeft", "ArrowLeft", shift}, extended(75)},
-    KeyCase{"Ctrl+Left", {"ArrowLeft", "ArrowLeft", ctrl}, extended(115)},
-    KeyCase{"Ctrl+Right", {"ArrowRight", "ArrowRight", ctrl}, extended(116)},
-    KeyCase{"Ctrl+End", {"End", "End", ctrl}, extended(117)},
-    KeyCase{"Ctrl+[ is Esc", {"[", "BracketLeft", ctrl}, ordinary(27)},
+    KeyCase{"Enter", {"Enter", "Enter", kNone}, pc(PcKey::enter)},
+    KeyCase{"keypad Enter", {"Enter", "NumpadEnter", kNone}, pc(PcKey::enter)},
+    KeyCase{"Esc", {"Escape", "Escape", kNone}, pc(PcKey::esc)},
+    KeyCase{"Backspace never navigates back", {"Backspace", "Backspace", kNone}, pc(PcKey::backspace)},
+    KeyCase{"Tab does not move the focus", {"Tab", "Tab", kNone}, pc(PcKey::tab)},
+    KeyCase{"Home", {"Home", "Home", kNone}, pc(PcKey::home)},
+    KeyCase{"Up", {"ArrowUp", "ArrowUp", kNone}, pc(PcKey::up)},
+    KeyCase{"Left", {"ArrowLeft", "ArrowLeft", kNone}, pc(PcKey::left)},
+    KeyCase{"Right", {"ArrowRight", "ArrowRight", kNone}, pc(PcKey::right)},
+    KeyCase{"End", {"End", "End", kNone}, pc(PcKey::end)},
+    KeyCase{"Down", {"ArrowDown", "ArrowDown", kNone}, pc(PcKey::down)},
+    KeyCase{"Ins", {"Insert", "Insert", kNone}, pc(PcKey::insert)},
+    KeyCase{"Del", {"Delete", "Delete", kNone}, pc(PcKey::del)},
+    KeyCase{"keypad 8 without Num Lock is Up", {"ArrowUp", "Numpad8", kNone}, pc(PcKey::up)},
+    KeyCase{"Shift+Left", {"ArrowLeft", "ArrowLeft", shift}, pc(PcKey::left, kShifted)},
+    KeyCase{"Ctrl+Left", {"ArrowLeft", "ArrowLeft", ctrl}, pc(PcKey::left, kCtrlState)},
+    KeyCase{"Ctrl+Right", {"ArrowRight", "ArrowRight", ctrl}, pc(PcKey::right, kCtrlState)},
+    KeyCase{"Ctrl+End", {"End", "End", ctrl}, pc(PcKey::end, kCtrlState)},
+    KeyCase{"Ctrl+[ is Esc", {"[", "BracketLeft", ctrl}, pc_sends({.character = '[', .held = kCtrlHeld}, kPrevent)},
     KeyCase{"Alt+Enter switches full screen", {"Enter", "Enter", alt}, kFullscreen},
     KeyCase{"Alt+keypad Enter too", {"Enter", "NumpadEnter", alt | shift}, kFullscreen}));
 
 // Keys the trainer never acts on still reach it as a PC would send them, and the browser keeps
 // them: reload, its own full screen, tab switching, history, menus.
 INSTANTIATE_TEST_SUITE_P(KeysTheBrowserKeeps, BrowserKeyTest, ::testing::Values(
-    KeyCase{"F1", {"F1", "F1", kNone}, extended(59, kKeep)},
-    KeyCase{"F5", {"F5", "F5", kNone}, extended(63, kKeep)},
-    KeyCase{"F10", {"F10", "F10", kNone}, extended(68, kKeep)},
-    KeyCase{"F11", {"F11", "F11", kNone}, extended(133, kKeep)},
-    KeyCase{"F12", {"F12", "F12", kNone}, extended(134, kKeep)},
-    KeyCase{"Shift+F1", {"F1", "F1", shift}, extended(84, kKeep)},
-    KeyCase{"Ctrl+F1", {"F1", "F1", ctrl}, extended(94, kKeep)},
-    KeyCase{"Alt+F10", {"F10", "F10", alt}, extended(113, kKeep)},
-    KeyCase{"PgUp", {"PageUp", "PageUp", kNone}, extended(73, kKeep)},
-    KeyCase{"PgDn", {"PageDown", "PageDown", kNone}, extended(81, kKeep)},
-    KeyCase{"Ctrl+PgUp", {"PageUp", "PageUp", ctrl}, extended(132, kKeep)},
-    KeyCase{"Ctrl+PgDn", {"PageDown", "PageDown", ctrl}, extended(118, kKeep)},
-    KeyCase{"Ctrl+Home", {"Home", "Home", ctrl}, extended(119, kKeep)},
-    KeyCase{"Shift+Tab", {"Tab", "Tab", shift}, extended(15, kKeep)},
-    KeyCase{"Ctrl+Tab", {"Tab", "Tab", ctrl}, extended(148, kKeep)},
-    KeyCase{"Alt+Left", {"ArrowLeft", "ArrowLeft", alt}, extended(155, kKeep)},
-    KeyCase{"Ctrl+Enter", {"Enter", "Enter", ctrl}, ordinary(10, kKeep)},
-    KeyCase{"Ctrl+Backspace", {"Backspace", "Backspace", ctrl}, ordinary(127, kKeep)},
-    KeyCase{"Alt+Esc", {"Escape", "Escape", alt}, extended(1, kKeep)},
-    KeyCase{"Ctrl+A", {"a", "KeyA", ctrl}, ordinary(1, kKeep)},
-    KeyCase{"Ctrl+R", {"r", "KeyR", ctrl}, ordinary(18, kKeep)},
-    KeyCase{"Ctrl+Shift+Z", {"Z", "KeyZ", ctrl | shift}, ordinary(26, kKeep)},
-    KeyCase{"Alt+Q", {"q", "KeyQ", alt}, extended(16, kKeep)},
-    KeyCase{"Alt+M", {"m", "KeyM", alt}, extended(50, kKeep)},
+    KeyCase{"F1", {"F1", "F1", kNone}, pc(PcKey::f1, kPlain, kKeep)},
+    KeyCase{"F5", {"F5", "F5", kNone}, pc(PcKey::f5, kPlain, kKeep)},
+    KeyCase{"F10", {"F10", "F10", kNone}, pc(PcKey::f10, kPlain, kKeep)},
+    KeyCase{"F11", {"F11", "F11", kNone}, pc(PcKey::f11, kPlain, kKeep)},
+    KeyCase{"F12", {"F12", "F12", kNone}, pc(PcKey::f12, kPlain, kKeep)},
+    KeyCase{"Shift+F1", {"F1", "F1", shift}, pc(PcKey::f1, kShifted, kKeep)},
+    KeyCase{"Ctrl+F1", {"F1", "F1", ctrl}, pc(PcKey::f1, kCtrlState, kKeep)},
+    KeyCase{"Alt+F10", {"F10", "F10", alt}, pc(PcKey::f10, kAltState, kKeep)},
+    KeyCase{"PgUp", {"PageUp", "PageUp", kNone}, pc(PcKey::page_up, kPlain, kKeep)},
+    KeyCase{"PgDn", {"PageDown", "PageDown", kNone}, pc(PcKey::page_down, kPlain, kKeep)},
+    KeyCase{"Ctrl+PgUp", {"PageUp", "PageUp", ctrl}, pc(PcKey::page_up, kCtrlState, kKeep)},
+    KeyCase{"Ctrl+PgDn", {"PageDown", "PageDown", ctrl}, pc(PcKey::page_down, kCtrlState, kKeep)},
+    KeyCase{"Ctrl+Home", {"Home", "Home", ctrl}, pc(PcKey::home, kCtrlState, kKeep)},
+    KeyCase{"Shift+Tab", {"Tab", "Tab", shift}, pc(PcKey::tab, kShifted, kKeep)},
+    KeyCase{"Ctrl+Tab", {"Tab", "Tab", ctrl}, pc(PcKey::tab, kCtrlState, kKeep)},
+    KeyCase{"Alt+Left", {"ArrowLeft", "ArrowLeft", alt}, pc(PcKey::left, kAltState, kKeep)},
+    KeyCase{"Ctrl+Enter", {"Enter", "Enter", ctrl}, pc(PcKey::enter, kCtrlState, kKeep)},
+    KeyCase{"Ctrl+Backspace", {"Backspace", "Backspace", ctrl}, pc(PcKey::backspace, kCtrlState, kKeep)},
+    KeyCase{"Alt+Esc", {"Escape", "Escape", alt}, pc(PcKey::esc, kAltState, kKeep)},
+    KeyCase{"Ctrl+A", {"a", "KeyA", ctrl}, pc_sends(pc_letter(0, kCtrlHeld), kKeep)},
+    KeyCase{"Ctrl+R", {"r", "KeyR", ctrl}, pc_sends(pc_letter(17, kCtrlHeld), kKeep)},
+    KeyCase{"Ctrl+Shift+Z", {"Z", "KeyZ", ctrl | shift}, pc_sends(pc_letter(25, {.shift = true, .ctrl = true}), kKeep)},
+    KeyCase{"Alt+Q", {"q", "KeyQ", alt}, pc_sends(pc_letter(16, kAltHeld), kKeep)},
+    KeyCase{"Alt+M", {"m", "KeyM", alt}, pc_sends(pc_letter(12, kAltHeld), kKeep)},
     // An AZERTY "a" sits where a US keyboard has "q": Alt+A is still the A of the layout.
-    KeyCase{"Alt+A on AZERTY", {"a", "KeyQ", alt}, extended(30, kKeep)},
+    KeyCase{"Alt+A on AZERTY", {"a", "KeyQ", alt}, pc_sends(pc_letter(0, kAltHeld), kKeep)},
     // A Cyrillic layout has no Latin letter on the key: it counts by position.
-    KeyCase{"Alt with a Cyrillic letter", {"\xD0\xB9", "KeyQ", alt}, extended(16, kKeep)},
-    KeyCase{"Alt+1", {"1", "Digit1", alt}, extended(120, kKeep)},
-    KeyCase{"Alt+0", {"0", "Digit0", alt}, extended(129, kKeep)},
-    KeyCase{"Alt+=", {"=", "Equal", alt}, extended(131, kKeep)}));
+    KeyCase{"Alt with a Cyrillic letter", {"\xD0\xB9", "KeyQ", alt}, pc_sends(pc_letter(16, kAltHeld), kKeep)},
+    KeyCase{"Alt+1", {"1", "Digit1", alt}, pc_sends(pc_top_row(0, '1', kAltHeld), kKeep)},
+    KeyCase{"Alt+0", {"0", "Digit0", alt}, pc_sends(pc_top_row(9, '0', kAltHeld), kKeep)},
+    KeyCase{"Alt+=", {"=", "Equal", alt}, pc_sends(pc_top_row(11, '=', kAltHeld), kKeep)}));
 
 // Keys that are no key of the trainer's at all: nothing is sent and the browser keeps them.
 INSTANTIATE_TEST_SUITE_P(NotTheTrainers, BrowserKeyTest, ::testing::Values(
@@ -146,9 +164,9 @@ TEST(BrowserKeyF2, IsTheTrapsKeyInEveryModifierState) {
     EXPECT_TRUE(is_f2(meaning.key)) << "modifiers " << modifiers;
     EXPECT_EQ(meaning.browser_default, kPrevent) << "modifiers " << modifiers;
   }
-  EXPECT_EQ(map_browser_key({"F2", "F2", shift}, kNamePrompt), extended(85));
-  EXPECT_EQ(map_browser_key({"F2", "F2", ctrl}, kNamePrompt), extended(95));
-  EXPECT_EQ(map_browser_key({"F2", "F2", alt | ctrl}, kNamePrompt), extended(105));
+  EXPECT_EQ(map_browser_key({"F2", "F2", shift}, kNamePrompt), pc(PcKey::f2, kShifted));
+  EXPECT_EQ(map_browser_key({"F2", "F2", ctrl}, kNamePrompt), pc(PcKey::f2, kCtrlState));
+  EXPECT_EQ(map_browser_key({"F2", "F2", alt | ctrl}, kNamePrompt), pc(PcKey::f2, kAltState));
 }
 
 // Every key a wait offers, sent by its on-screen key under its browser name through the same

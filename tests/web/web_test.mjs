@@ -50,10 +50,10 @@ const httpServer = http.createServer((request, response) => {
     return;
   }
   let file = new URL(request.url, 'http://127.0.0.1').pathname;
-  // The site as it is, but with its module missing: the page must say so.
+  // The site as it is, but with its WebAssembly module missing: the page must say so.
   if (file.startsWith('/without-module/')) {
     file = file.slice('/without-module'.length);
-    if (file === '/kerbwise.js') file = '/missing.js';
+    if (/^\/kerbwise\.[0-9a-f]+\.wasm$/.test(file)) file = '/missing.wasm';
   }
   const full = siteFile(site, file);
   if (!full) {

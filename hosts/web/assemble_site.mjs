@@ -1,0 +1,158 @@
+// Puts a built site together from its plain files (web/ as it is, beside the trainer's
+// kerbwise.js, kerbwise.wasm and the icons), so that a page can never combine two builds and its
+// first picture needs as few requests as possible:
+// - The scripts index.html names with `<script defer src>` are joined, in its order, into one
+//   script, kerbwise-page.js; a script of the folder that neither index.html nor another page
+//   (the study sheet's) names at all fails the build.
+// - Every file the page loads carries a hash of its bytes in its name (style.3f2a….css), and
+//   every reference to it in the site's text files says so. Only the pages themselves (*.html),
+//   the worker, the note and the build id keep their names.
+// - For a page opened from disk, which may not fetch a .wasm file, the module is also written
+//   as a script (kerbwise-wasm.HASH.js) that the page loads only there.
+// - The build id, a hash of everything the site holds and of the worker (PLAIN_DIR/sw.js),
+//   goes into index.html (the meta named kerbwise-build), into build.txt (which the page
+//   fetches past every cache to notice another build), and into the worker
+//   (hosts/web/write_worker.mjs).
+// - The inline script of index.html is allowed by its hash in the page's policy.
+//   node assemble_site.mjs PLAIN_DIR SITE_DIR     prints the build id
+
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { writeWorker } from './write_worker.mjs';
+
+class BuildError extends Error {}
+
+function sha256(bytes, encoding = 'hex') {
+  return crypto.createHash('sha256').update(bytes).digest(encoding);
+}
+
+function filesOf(dir, sub = '') {
+  return fs.readdirSync(path.join(dir, sub), { withFileTypes: true }).flatMap((entry) => {
+    const file = sub ? sub + '/' + entry.name : entry.name;
+    return entry.isDirectory() ? filesOf(dir, file) : [file];
+  }).sort();
+}
+
+const textTypes = new Set(['.html', '.css', '.js', '.webmanifest', '.json', '.txt', '.svg']);
+// Kept by name: pages are reached by their address, the worker by its registration, and the
+// note and the build id are read by people and by the page past every cache.
+const keepsName = (file) => file.endsWith('.html') || ['sw.js', 'README.txt', 'build.txt'].includes(file);
+
+function hashedName(file, bytes) {
+  const extension = path.extname(file);
+  return file.slice(0, file.length - extension.length) + '.' + sha256(bytes).slice(0, 12) + extension;
+}
+
+// Every quoted or bracketed mention of a renamed file becomes its new name.
+function rewrite(text, renamed) {
+  let result = text;
+  for (const [from, to] of renamed) {
+    const escaped = from.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    result = result.replace(new RegExp(`(["'(])(\\./)?${escaped}(?=["')?#])`, 'g'), (_, open, dot) => open + (dot || '') + to);
+  }
+  return result;
+}
+
+const scriptTag = /<script defer src="([^"]+)"><\/script>\n?/g;
+
+export function assembleSite(plain, site) {
+  const worker = path.join(plain, 'sw.js');
+  const indexFile = path.join(plain, 'index.html');
+  let index = fs.readFileSync(indexFile, 'utf8');
+  const joined = [...index.matchAll(scriptTag)].map((match) => match[1]);
+  if (joined.length === 0) throw new BuildError('index.html names no <script defer src="...">');
+  const all = filesOf(plain);
+  for (const file of joined) {
+    if (!all.includes(file)) throw new BuildError(`index.html names ${file}, which the site lacks`);
+  }
+  // Another page of the folder (the study sheet, sheet.html) names the scripts it loads, which
+  // stay files of their own.
+  const otherPages = all.filter((file) => file.endsWith('.html') && file !== 'index.html')
+    .map((file) => fs.readFileSync(path.join(plain, file), 'utf8'));
+  for (const file of all) {
+    if (file.endsWith('.js') && file !== 'sw.js' && !joined.includes(file) && !index.includes(`"${file}"`) &&
+        !otherPages.some((text) => text.includes(`"${file}"`))) {
+      throw new BuildError(`${file} is not named by index.html (<script defer src="${file}">) or another page`);
+    }
+  }
+
+  const contents = new Map();
+  for (const file of all) {
+    if (!joined.includes(file) && file !== 'sw.js') contents.set(file, fs.readFileSync(path.join(plain, file)));
+  }
+  const page = 'kerbwise-page.js';
+  if (all.includes(page)) throw new BuildError(`${page} is the joined script's name`);
+  // The joined script sits where index.html named the first of its parts.
+  let first = true;
+  index = index.replace(scriptTag, () => {
+    if (!first) return '';
+    first = false;
+    return `<script defer src="${page}"></script>\n`;
+  });
+  contents.set('index.html', Buffer.from(index));
+  // A strict part keeps its strictness to itself, in a function of its own, as a script of its
+  // own had it; a part that is not strict (Emscripten's loader, whose declarations are global)
+  // goes in as it is, and the joined script as a whole is not strict.
+  const parts = joined.map((file) => {
+    const code = fs.readFileSync(path.join(plain, file), 'utf8');
+    const strict = /^(\s*\/\/[^\n]*\n)*\s*'use strict';/.test(code);
+    return `// --- ${file}\n` + (strict ? `(function () {\n${code}\n}());\n` : code + '\n;\n');
+  });
+  contents.set(page, Buffer.from(parts.join('')));
+  if (contents.has('kerbwise.wasm')) {
+    contents.set('kerbwise-wasm.js', Buffer.from(
+      '// The trainer\'s WebAssembly module for a page opened from disk, which may not fetch it.\n' +
+      `(self.kerbwise = self.kerbwise || {}).moduleBase64 = '${contents.get('kerbwise.wasm').toString('base64')}';\n`));
+  }
+
+  // Files that name no other go first, so that a name is final before anything mentions it.
+  const renamed = new Map();
+  const isText = (file) => textTypes.has(path.extname(file));
+  const order = [...contents.keys()].filter((file) => !keepsName(file))
+    .sort((a, b) => (isText(a) - isText(b)) || (a === page) - (b === page));
+  for (const file of order) {
+    if (isText(file)) contents.set(file, Buffer.from(rewrite(contents.get(file).toString('utf8'), renamed)));
+    renamed.set(file, hashedName(file, contents.get(file)));
+  }
+  for (const file of contents.keys()) {
+    if (keepsName(file) && isText(file)) contents.set(file, Buffer.from(rewrite(contents.get(file).toString('utf8'), renamed)));
+  }
+
+  // The page's own inline script is allowed by its hash, whatever it says.
+  let html = contents.get('index.html').toString('utf8');
+  const inline = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => `'sha256-${sha256(match[1], 'base64')}'`);
+  if (!html.includes('@SCRIPT_HASHES@')) throw new BuildError('index.html has no @SCRIPT_HASHES@ in its policy');
+  html = html.replace('@SCRIPT_HASHES@', inline.join(' '));
+  // The build: the page, which names every hashed file, every page that keeps its name, and
+  // the worker's code.
+  const id = sha256([html, ...[...contents].filter(([file]) => keepsName(file) && file !== 'index.html')
+    .map(([file, bytes]) => file + '\0' + sha256(bytes)), fs.readFileSync(worker, 'utf8')].join('\0')).slice(0, 16);
+  if (!html.includes('@BUILD@')) throw new BuildError('index.html has no @BUILD@');
+  contents.set('index.html', Buffer.from(html.replace('@BUILD@', id)));
+  contents.set('build.txt', Buffer.from(id + '\n'));
+
+  fs.rmSync(site, { recursive: true, force: true });
+  for (const [file, bytes] of contents) {
+    const target = path.join(site, renamed.get(file) || file);
+    fs.mkdirSync(path.dirname(target), { recursive: true });
+    fs.writeFileSync(target, bytes);
+  }
+  writeWorker(site, id, worker);
+  return id;
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  if (process.argv.length !== 4) {
+    console.error('usage: node assemble_site.mjs PLAIN_DIR SITE_DIR');
+    process.exit(2);
+  }
+  try {
+    console.log(assembleSite(process.argv[2], process.argv[3]));
+  } catch (error) {
+    if (!(error instanceof BuildError)) throw error;
+    console.error('assemble_site: ' + error.message);
+    process.exit(1);
+  }
+}
