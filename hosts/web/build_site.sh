@@ -3,11 +3,11 @@
 # sheet's part of the core (kerbwise-sheet.js), the icons drawn by the program's own sign
 # picture with the native icon tool, and the page's static files, with the service worker's
 # file list and version filled in; the sign export (signs/: the 22 pictures and the study sheet
-# as plain files) from the native export tool; and the same folder as
+# as plain files) from the native program's `--export-signs`; and the same folder as
 # BUILD/kerbwise-web-VERSION.zip, VERSION being the project's.
-#   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL EXPORT_TOOL]
-# ICONS_TOOL and EXPORT_TOOL are a kerbwise_icons and a kerbwise_sign_export already built
-# (the tests' build has them); without them a native build of its own under BUILD/web-tools
+#   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL KERBWISE]
+# ICONS_TOOL and KERBWISE are a kerbwise_icons and a kerbwise already built (the tests' build
+# has them); without them a native build of its own under BUILD/web-tools, without the window,
 # makes them.
 set -euo pipefail
 
@@ -15,19 +15,19 @@ source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$1
 jobs=${2:-6}
 icons=${3:-}
-export_tool=${4:-}
+kerbwise=${4:-}
 site=$build/web
 
 # Debian's Emscripten runs its JavaScript optimiser with the first node on the PATH, which
 # finds Debian's acorn module only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-if [ -z "$icons" ] || [ -z "$export_tool" ]; then
+if [ -z "$icons" ] || [ -z "$kerbwise" ]; then
   cmake -S "$source_dir" -B "$build/web-tools" -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF \
     -DKERBWISE_WINDOW=OFF >/dev/null
-  cmake --build "$build/web-tools" -j "$jobs" --target kerbwise_icons kerbwise_sign_export
+  cmake --build "$build/web-tools" -j "$jobs" --target kerbwise_icons kerbwise
   icons=$build/web-tools/kerbwise_icons
-  export_tool=$build/web-tools/kerbwise_sign_export
+  kerbwise=$build/web-tools/kerbwise
 fi
 
 emcmake cmake -S "$source_dir" -B "$build/web-wasm" -DCMAKE_BUILD_TYPE=Release \
@@ -59,7 +59,7 @@ version=$(node "$source_dir/hosts/web/assemble_site.mjs" "$plain" "$site.new")
 # writes it: its names unhashed, for its sheet names them. It comes after the worker's list of
 # files: the page makes its own sheet (sheet.html), so a served copy needs none of these
 # offline.
-"$export_tool" "$site.new/signs"
+"$kerbwise" --export-signs "$site.new/signs"
 
 rm -rf "$site"
 mv "$site.new" "$site"
