@@ -33,9 +33,12 @@ constexpr WaitRow kTryAgainRows[] = {{{"Y", "Yes"}, Act::restart},
 }  // namespace
 
 Trainer::Trainer(Host& host)
-    : host_(host), screen_(host), keyboard_(host, screen_), tones_(keyboard_) {
-  screen_.set_step_hook([this] { keyboard_.step_boundary(); });
-  keyboard_.set_close_handler([this] { quit_routine(); });
+    : host_(host),
+      screen_(host, &events_),
+      events_(host, screen_),
+      keyboard_(events_, screen_),
+      tones_(events_) {
+  events_.set_close_handler([this] { quit_routine(); });
 }
 
 // Every screen passes control on and never returns; a restart or the quit routine throws an
@@ -47,7 +50,7 @@ int Trainer::run() {
     try {
       if (restarting) {
         state_ = State{};
-        keyboard_.clear_key_traps();
+        events_.clear_key_traps();
         tones_.reset();
       }
       restarting = true;
@@ -58,7 +61,7 @@ int Trainer::run() {
     }
   }
   // The quit routine's own steps. A second F2 now would only start them again.
-  screen_.set_step_hook(nullptr);
+  screen_.report_steps_to(nullptr);
   offer(Kind::none, Scene::ended);
   screen_.set_text_mode();
   screen_.set_text_width(80);
@@ -119,14 +122,14 @@ void Trainer::act_on(const WaitRow* row) {
 
 void Trainer::startup_sequence() {
   offer(Kind::none, Scene::banner);
-  keyboard_.clear_key_traps();
+  events_.clear_key_traps();
   random_.seed_random(host_);
   load_sign_table(state_);
   screen_.set_graphics_mode();
   screen_.hide_key_legend();
   screen_.clear_screen();
   screen_.print_text("   KERBWISE", LineEnding::new_line);
-  keyboard_.arm_f2_trap([this] { quit_routine(); });
+  events_.arm_f2_trap([this] { quit_routine(); });
   tones_.play_tones("mft240p1");
   for (int i = 0; i < 3; ++i) empty_line();
   screen_.print_text("Press <ESC> at any time to stop.", LineEnding::new_line);

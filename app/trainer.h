@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/state.h"
+#include "platform/event_loop.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/random_source.h"
@@ -38,10 +39,10 @@ class Trainer {
 
   const State& state() const { return state_; }
   const Screen& screen() const { return screen_; }
-  const Keyboard& keyboard() const { return keyboard_; }
-  // See Keyboard::set_step_observer.
+  const EventLoop& events() const { return events_; }
+  // See EventLoop::set_step_observer.
   void set_step_observer(std::function<void()> observer) {
-    keyboard_.set_step_observer(std::move(observer));
+    events_.set_step_observer(std::move(observer));
   }
   // Restarts since run() began.
   std::int64_t restarts() const { return restarts_; }
@@ -73,7 +74,10 @@ class Trainer {
   void act_on(const WaitRow* row);
 
   Host& host_;
+  // The screen reports its steps to the event loop, which presents the screen before it waits.
+  // The screen is made first and is given the loop's address; it takes no step until run().
   Screen screen_;
+  EventLoop events_;
   Keyboard keyboard_;
   ToneSequencer tones_;
   RandomSource random_;

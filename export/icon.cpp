@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/page.h"
+#include "drawing/page.h"
 #include "signs/signs.h"
 
 namespace kerbwise {

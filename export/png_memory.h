@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "drawing/page.h"
 #include "export/screen_picture.h"
-#include "platform/page.h"
 
 namespace kerbwise {
 

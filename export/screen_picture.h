@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/page.h"
+#include "drawing/page.h"
 
 namespace kerbwise {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "drawing/page.h"
 #include "export/png_memory.h"
 #include "export/study_sheet.h"
-#include "platform/page.h"
 #include "signs/signs.h"
 
 namespace kerbwise {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/page.h"
+#include "drawing/page.h"
 
 namespace kerbwise {
 

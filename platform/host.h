@@ -53,7 +53,7 @@ class Host {
 
   // Returns the next input event, blocking until `deadline` at the most; without a deadline,
   // until an event arrives. A deadline not after now() only collects what has already arrived.
-  // Called by the keyboard services for key reads, pauses and at every step boundary.
+  // Called by the event loop for key reads, pauses and at every step boundary.
   virtual std::optional<InputEvent> wait_for_input(std::optional<HostTime> deadline) = 0;
 
   // The monotonic time. Called by the pause service to set deadlines.

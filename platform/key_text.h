@@ -2,7 +2,7 @@
 
 // The key vocabulary every part shares: how a key travels as text, the control characters
 // the trainer acts on and the PC scan codes of the extended keys. Standard library only, so a
-// host's key mapping can use it without the keyboard service.
+// host's key mapping can use it without the event loop.
 
 #include <optional>
 #include <string>

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/font.h"
+#include "drawing/font.h"
 
 namespace kerbwise {
 
@@ -50,8 +50,9 @@ std::string number_digits(unsigned long long magnitude) {
 
 }  // namespace
 
-Screen::Screen(Host& host)
+Screen::Screen(Host& host, StepListener* steps)
     : host_(host),
+      steps_(steps),
       text_screen_(kCellSize * 40 * kTextScreenHeight),
       page_text_{blank_text(kGraphicsColumns), blank_text(kGraphicsColumns)},
       screen_text_(blank_text(40)) {
@@ -59,7 +60,7 @@ Screen::Screen(Host& host)
 }
 
 void Screen::step() const {
-  if (step_hook_) step_hook_();
+  if (steps_ != nullptr) steps_->step_boundary();
 }
 
 void Screen::set_graphics_mode() {

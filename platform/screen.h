@@ -6,14 +6,14 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "drawing/page.h"
+#include "drawing/painter.h"
 #include "platform/host.h"
-#include "platform/page.h"
-#include "platform/painter.h"
+#include "platform/step_listener.h"
 
 namespace kerbwise {
 
@@ -39,11 +39,12 @@ enum class DisplayMode { graphics, text };
 class Screen final : public Painter {
  public:
   // The screen starts in text mode, 40 columns, as a display does before the program sets
-  // its mode. `host` receives every presented frame.
-  explicit Screen(Host& host);
+  // its mode. `host` receives every presented frame; `steps`, when given, hears of the step
+  // boundary before every operation below and every drawing step (the program's event loop).
+  explicit Screen(Host& host, StepListener* steps = nullptr);
 
-  // Runs before every operation below and every drawing step: the program's step boundary.
-  void set_step_hook(std::function<void()> hook) { step_hook_ = std::move(hook); }
+  // From now on the step boundaries go to `steps`, or to no one.
+  void report_steps_to(StepListener* steps) { steps_ = steps; }
 
   // Graphics mode with pages 0 and 0, cursor at row 1 column 1, current point (160,100).
   // If already in graphics mode only the pages are set.
@@ -110,7 +111,7 @@ class Screen final : public Painter {
   int columns() const { return mode_ == DisplayMode::graphics ? kGraphicsColumns : text_columns_; }
 
   Host& host_;
-  std::function<void()> step_hook_;
+  StepListener* steps_ = nullptr;
   DisplayMode mode_ = DisplayMode::text;
   int text_columns_ = 40;
   std::array<Page, 2> pages_{};

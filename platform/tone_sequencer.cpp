@@ -9,7 +9,7 @@
 namespace kerbwise {
 
 void ToneSequencer::play_tones(std::string_view sequence) {
-  keyboard_.step_boundary();
+  events_.step_boundary();
   HostTime length{};
   for (std::size_t i = 0; i < sequence.size();) {
     const char command = static_cast<char>(std::tolower(static_cast<unsigned char>(sequence[i])));
@@ -28,7 +28,7 @@ void ToneSequencer::play_tones(std::string_view sequence) {
       length += HostTime(240'000'000LL / (static_cast<long long>(tempo_) * value));
     }
   }
-  keyboard_.pause_for(length);
+  events_.pause_for(length);
 }
 
 }  // namespace kerbwise

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/keyboard.h"
+#include "platform/event_loop.h"
 
 namespace kerbwise {
 
@@ -13,7 +13,7 @@ class ToneSequencer {
  public:
   static constexpr int kDefaultTempo = 120;
 
-  explicit ToneSequencer(Keyboard& keyboard) : keyboard_(keyboard) {}
+  explicit ToneSequencer(EventLoop& events) : events_(events) {}
 
   // Returns when the sequence has played; keys typed meanwhile wait in the type-ahead buffer.
   void play_tones(std::string_view sequence);
@@ -22,8 +22,8 @@ class ToneSequencer {
   int tempo() const { return tempo_; }
 
  private:
-  // The pause is the keyboard's: keys keep arriving while the rests play.
-  Keyboard& keyboard_;
+  // The pause is the event loop's: keys keep arriving while the rests play.
+  EventLoop& events_;
   int tempo_ = kDefaultTempo;
 };
 

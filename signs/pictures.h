@@ -4,7 +4,7 @@
 // sign's drawing steps with a painter whose page has just been cleared, one painter operation
 // per step (on the screen, each one step), and touches nothing else.
 
-#include "platform/painter.h"
+#include "drawing/painter.h"
 
 namespace kerbwise::pictures {
 

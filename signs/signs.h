@@ -2,7 +2,7 @@
 
 // The sign pictures: draws any sign of the catalogue on the screen, or on a page of its own.
 
-#include "platform/page.h"
+#include "drawing/page.h"
 #include "platform/screen.h"
 #include "signs/catalogue.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "platform/key_text.h"
 
 namespace kerbwise {

@@ -22,6 +22,7 @@
 #include "tests/support/learner.h"
 #include "tests/support/picture_recording.h"
 #include "tests/support/screen_reading.h"
+#include "tests/support/step_hook.h"
 #include "tests/support/step_timing.h"
 #include "tests/support/trainer_run.h"
 
@@ -35,6 +36,7 @@ using ::kerbwise::testing::Learner;
 using ::kerbwise::testing::press_at_step;
 using ::kerbwise::testing::record;
 using ::kerbwise::testing::Recording;
+using ::kerbwise::testing::StepHook;
 using ::kerbwise::testing::text_rows;
 using ::kerbwise::testing::type_keys;
 
@@ -160,7 +162,7 @@ TEST_F(EdgeTest, KeysBeyondSixteenDuringTheBannerAreDropped) {
   }
   EXPECT_EQ(run(), std::nullopt);
   EXPECT_EQ(host.beeps(), 4);
-  EXPECT_EQ(trainer.keyboard().keys_waiting(), 0);
+  EXPECT_EQ(trainer.events().keys_waiting(), 0);
   EXPECT_EQ(trainer.screen().mode(), DisplayMode::graphics);
   EXPECT_EQ(text_rows(host.last_frame())[8], "(T)est or (R)eview or (Q)uit?");
 }
@@ -223,9 +225,10 @@ TEST_P(EverySignAbandoned, LeavesTheStepsBeforeTheQuitAndNothingElse) {
     const Page shown = screen.page(0);
     const TextCursor cursor = screen.cursor();
     int boundaries = 0;
-    screen.set_step_hook([&] {
+    StepHook quit_at_k([&] {
       if (++boundaries == k) throw Quit{};
     });
+    screen.report_steps_to(&quit_at_k);
     if (k <= operations) {
       EXPECT_THROW(draw_sign(screen, sign), Quit) << "step " << k;
     } else {
@@ -239,7 +242,7 @@ TEST_P(EverySignAbandoned, LeavesTheStepsBeforeTheQuitAndNothingElse) {
     EXPECT_EQ(screen.visible_page(), 0);
     EXPECT_EQ(screen.cursor(), cursor);
     // Nothing of the abandoned picture stays behind for the next one.
-    screen.set_step_hook(nullptr);
+    screen.report_steps_to(nullptr);
     draw_sign(screen, sign);
     EXPECT_TRUE(screen.page(1) == recording.finished()) << "redrawn after a quit at step " << k;
   }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "drawing/font.h"
 #include "hosts/headless/headless_host.h"
-#include "platform/font.h"
 #include "platform/screen.h"
 #include "tests/support/screen_reading.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/pc/pc_keys.h"
 #include "hosts/sdl/key_mapping.h"
 #include "platform/keyboard.h"
 #include "platform/line_editor.h"
-#include "platform/pc_keys.h"
 #include "tests/support/pc_presses.h"
 
 namespace kerbwise {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "platform/event_loop.h"
 #include "platform/keyboard.h"
 #include "platform/random_source.h"
 #include "platform/tone_sequencer.h"
@@ -30,16 +31,17 @@ class KeyboardTest : public ::testing::Test {
  protected:
   KeyboardTest() {
     screen.set_graphics_mode();
-    screen.set_step_hook([this] { keyboard.step_boundary(); });
+    screen.report_steps_to(&events);
   }
   void arm_trap() {
-    keyboard.arm_f2_trap([this] { throw F2Handled{host.now()}; });
+    events.arm_f2_trap([this] { throw F2Handled{host.now()}; });
   }
 
   HeadlessHost host;
   Screen screen{host};
-  Keyboard keyboard{host, screen};
-  ToneSequencer tones{keyboard};
+  EventLoop events{host, screen};
+  Keyboard keyboard{events, screen};
+  ToneSequencer tones{events};
 };
 
 TEST_F(KeyboardTest, ReadKeyYieldsEmptyTextAtOnceWhenNoKeyWaits) {
@@ -91,7 +93,7 @@ TEST_F(KeyboardTest, F2InEveryShiftStateOnlyMakesTheTrapPending) {
     type_keys(host, notation);
     host.press("k", Timing::when_idle());
     EXPECT_EQ(keyboard.read_key(KeyWait::until_pressed), "") << notation;
-    EXPECT_TRUE(keyboard.f2_pending());
+    EXPECT_TRUE(events.f2_pending());
     EXPECT_THROW(keyboard.read_key(), F2Handled);
     EXPECT_EQ(keyboard.read_key(KeyWait::until_pressed), "k");
   }
@@ -99,7 +101,7 @@ TEST_F(KeyboardTest, F2InEveryShiftStateOnlyMakesTheTrapPending) {
 
 TEST_F(KeyboardTest, F2IsAnOrdinaryKeyWhileTheTrapIsOff) {
   arm_trap();
-  keyboard.clear_key_traps();
+  events.clear_key_traps();
   type_keys(host, "{F2}");
   EXPECT_EQ(keyboard.read_key(KeyWait::until_pressed), extended_key(scan::f2));
 }

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/pc/pc_keys.h"
 #include "platform/key_text.h"
 #include "platform/line_editor.h"
-#include "platform/pc_keys.h"
 
 namespace kerbwise {
 namespace {

@@ -7,10 +7,12 @@
 
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
+#include "tests/support/step_hook.h"
 
 namespace kerbwise {
 namespace {
 
+using ::kerbwise::testing::StepHook;
 using PointSet = std::set<std::pair<int, int>>;
 
 class RasterTest : public ::testing::Test {
@@ -225,13 +227,15 @@ TEST_P(OneStepPerOperation, TakesItsBoundaryBeforeTouchingAnything) {
   screen.line(0, 0, 100, 60, 15);
   const Page before = screen.page(screen.active_page());
   const Point point = screen.current_point();
-  screen.set_step_hook([] { throw StepTaken{}; });
+  StepHook take([] { throw StepTaken{}; });
+  screen.report_steps_to(&take);
   EXPECT_THROW(GetParam().perform(screen), StepTaken);
   EXPECT_TRUE(screen.page(screen.active_page()) == before);
   EXPECT_EQ(screen.current_point(), point);
 
   int boundaries = 0;
-  screen.set_step_hook([&] { ++boundaries; });
+  StepHook count([&] { ++boundaries; });
+  screen.report_steps_to(&count);
   GetParam().perform(screen);
   EXPECT_EQ(boundaries, 1);
   EXPECT_FALSE(screen.page(screen.active_page()) == before) << "the operation drew nothing";

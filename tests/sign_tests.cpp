@@ -17,12 +17,14 @@
 #include "signs/signs.h"
 #include "tests/support/golden_page.h"
 #include "tests/support/picture_recording.h"
+#include "tests/support/step_hook.h"
 
 namespace kerbwise {
 namespace {
 
 using ::kerbwise::testing::golden_page_fault;
 using ::kerbwise::testing::Recording;
+using ::kerbwise::testing::StepHook;
 
 // The golden image of a sign has the name of its file in the export.
 std::string golden_name(int sign) {
@@ -139,7 +141,8 @@ TEST(DrawSign, IndexesOutsideTheTableDrawNothingAndTakeNoStep) {
     canvas.screen.line(0, 199, 319, 0, 3);
     const Page before = canvas.page();
     int steps = 0;
-    canvas.screen.set_step_hook([&] { ++steps; });
+    StepHook count([&] { ++steps; });
+    canvas.screen.report_steps_to(&count);
     draw_sign(canvas.screen, index);
     EXPECT_EQ(canvas.page(), before) << index;
     EXPECT_EQ(canvas.screen.current_point(), (Point{319, 0})) << index;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hosts/sdl/sdl_host.h"
-#include "platform/keyboard.h"
+#include "platform/event_loop.h"
 #include "platform/screen.h"
 #include "platform/tone_sequencer.h"
 
@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
   try {
     kerbwise::SdlHost host({kerbwise::WindowMode::windowed, 1});
     kerbwise::Screen screen(host);
-    kerbwise::Keyboard keyboard(host, screen);
-    kerbwise::ToneSequencer tones(keyboard);
+    kerbwise::EventLoop events(host, screen);
+    kerbwise::ToneSequencer tones(events);
     screen.set_graphics_mode();
     screen.clear_screen();
     screen.present_if_changed();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "platform/key_text.h"
 
 namespace kerbwise {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/cp437.h"
-#include "platform/pc_keys.h"
+#include "hosts/pc/cp437.h"
+#include "hosts/pc/pc_keys.h"
 
 namespace kerbwise {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "hosts/pc/cp437.h"
 #include "platform/key_text.h"
 #include "platform/wait_hint.h"
 

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "hosts/pc/cp437.h"
 #include "hosts/web/key_mapping.h"
-#include "platform/cp437.h"
 #include "platform/screen.h"
 
 // The page's side (web/bridge.js) is `Module.page`. Only `kerbwise_web_wait` may sleep: it is

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "drawing/page.h"
 #include "hosts/sdl/layout.h"
-#include "platform/page.h"
 
 namespace kerbwise::testing {
 

@@ -4,8 +4,8 @@
 // keys is which PC key, and takes what the PC sends for it from pc_key_meaning, where the codes
 // are decided and checked once.
 
+#include "hosts/pc/pc_keys.h"
 #include "platform/key_text.h"
-#include "platform/pc_keys.h"
 
 namespace kerbwise::testing {
 

@@ -1,6 +1,7 @@
 #include "tests/support/picture_recording.h"
 
 #include "signs/signs.h"
+#include "tests/support/step_hook.h"
 
 namespace kerbwise::testing {
 
@@ -10,9 +11,10 @@ Recording record(Screen& screen, int sign) {
     recording.pages.push_back(screen.page(screen.active_page()));
     recording.points.push_back(screen.current_point());
   };
-  screen.set_step_hook(look);
+  StepHook hook(look);
+  screen.report_steps_to(&hook);
   draw_sign(screen, sign);
-  screen.set_step_hook(nullptr);
+  screen.report_steps_to(nullptr);
   look();
   return recording;
 }

@@ -23,7 +23,7 @@ struct Recording {
   const Page& after(int operation) const { return pages[operation + 1]; }
   Point point_after(int operation) const { return points[operation + 1]; }
 };
-// Draws `sign` on `screen` as it is, recording each boundary; the screen keeps no step hook.
+// Draws `sign` on `screen` as it is, recording each boundary; the screen keeps no step listener.
 Recording record(Screen& screen, int sign);
 
 }  // namespace kerbwise::testing

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/font.h"
+#include "drawing/font.h"
 #include "signs/signs.h"
 
 namespace kerbwise::testing {

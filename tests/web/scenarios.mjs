@@ -15,6 +15,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
 import { checkPrintedSheet, readSheetInPage } from '../sheet/printed_sheet.mjs';
+import { keyboardAlone } from './access.mjs';
 import { engineNames } from './engines.mjs';
 
 export class Failure extends Error {}
@@ -204,7 +205,7 @@ export async function play(t, browser, expected, run, during = async () => {}, o
 const textOf = (selector) => document.querySelector(selector) &&
   !document.querySelector(selector).hidden ? document.querySelector(selector).textContent : null;
 
-async function shownText(browser, selector, what, includes) {
+export async function shownText(browser, selector, what, includes) {
   return waitUntil(browser, what, textOf, [selector], (text) => Boolean(text && text.includes(includes)));
 }
 
@@ -219,7 +220,7 @@ async function endedThenStartAgain(t, browser, run) {
 
 // Loads the page and returns the headless host's pages for `plan` over every seed the page's
 // start may have taken (from just before the load to just after its banner shows).
-async function load(t, browser, plan, run, url = t.url) {
+export async function load(t, browser, plan, run, url = t.url) {
   const from = hundredthsNow() - 10;
   const banner = t.expect('review', hundredthsNow(), hundredthsNow());
   await browser.open(url);
@@ -1043,5 +1044,6 @@ export const scenarios = [
   { name: 'narrowest', engines: ['webkit'], origins: ['served'], run: narrowest },
   { name: 'frozen_tab', engines: ['chromium'], origins: ['file'], run: frozenTab },
   { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },
+  { name: 'keyboard_alone', engines: all, origins: ['served'], run: keyboardAlone },
   { name: 'study_sheet', engines: all, origins: both, run: studySheet },
 ];

@@ -8,9 +8,9 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/pc/pc_keys.h"
 #include "hosts/web/key_mapping.h"
 #include "platform/key_text.h"
-#include "platform/pc_keys.h"
 #include "tests/support/learner.h"
 #include "tests/support/pc_presses.h"
 #include "tests/support/trainer_run.h"

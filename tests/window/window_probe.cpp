@@ -41,8 +41,8 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/pc/cp437.h"
 #include "hosts/sdl/layout.h"
-#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "signs/signs.h"
 #include "tests/support/image_files.h"

@@ -1,4 +1,4 @@
-#include "platform/pc_keys.h"
+#include "hosts/pc/pc_keys.h"
 
 #include <array>
 #include <cstddef>

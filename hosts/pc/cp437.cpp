@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "hosts/pc/cp437.h"
 
 #include <array>
 #include <cstddef>

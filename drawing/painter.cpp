@@ -1,4 +1,4 @@
-#include "platform/painter.h"
+#include "drawing/painter.h"
 
 #include <algorithm>
 #include <cmath>

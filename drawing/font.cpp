@@ -1,4 +1,4 @@
-#include "platform/font.h"
+#include "drawing/font.h"
 
 #include <cstddef>
 #include <string_view>

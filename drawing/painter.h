@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/page.h"
+#include "drawing/page.h"
 
 namespace kerbwise {
 
