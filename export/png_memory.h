@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drawing/page.h"
+#include "export/screen_picture.h"
 
 namespace kerbwise {
 
@@ -67,26 +68,6 @@ inline std::optional<std::string> encode_palette_png(const std::uint8_t* colours
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = static_cast<png_uint_32>(kPalette.size());
   return encode_png(image, colours, width, colour_map.data(), bytes);
-}
-
-// On the screen the trainer was made for, a page pixel is 1.2 times taller than wide. As a
-// block of 5 × 6 pixels each, a page becomes 1600 × 1200: that screen's 4:3 shape, every pixel
-// still crisp.
-inline constexpr int kScreenPixelWidth = 5;
-inline constexpr int kScreenPixelHeight = 6;
-inline constexpr int kScreenWidth = kPageWidth * kScreenPixelWidth;
-inline constexpr int kScreenHeight = kPageHeight * kScreenPixelHeight;
-
-// The kPageWidth × kPageHeight colour numbers of `page`, each as a 5 × 6 block: kScreenWidth ×
-// kScreenHeight colour numbers, row by row.
-inline std::vector<std::uint8_t> enlarged_to_screen(const std::uint8_t* page) {
-  std::vector<std::uint8_t> screen(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const std::uint8_t* row = page + (y / kScreenPixelHeight) * kPageWidth;
-    std::uint8_t* to = &screen[static_cast<std::size_t>(y) * kScreenWidth];
-    for (int x = 0; x < kScreenWidth; ++x) to[x] = row[x / kScreenPixelWidth];
-  }
-  return screen;
 }
 
 }  // namespace kerbwise

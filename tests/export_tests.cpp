@@ -182,6 +182,50 @@ TEST_F(SignExport, StudySheetShowsEachPictureWithItsLetterAndName) {
   EXPECT_NE(html.find("@media print"), std::string::npos);
 }
 
+// The printed card: the box of every pixel that is not black, 6 page pixels wider and 5 higher
+// on each side (30 pixels of the 1600 x 1200 picture both ways) where the page has room.
+TEST(SignCard, HoldsEveryPixelThatIsNotBlackWithTheMarginThePageHasRoomFor) {
+  struct Case {
+    const char* what;
+    std::vector<Point> lit;
+    PageBox card;
+  };
+  const Case cases[] = {
+      {"nothing but black: the whole page", {}, {0, 0, kPageWidth, kPageHeight}},
+      {"one pixel", {{100, 50}}, {94, 45, 13, 11}},
+      {"two pixels apart", {{100, 50}, {200, 120}}, {94, 45, 113, 81}},
+      {"at the top left corner", {{0, 0}}, {0, 0, 7, 6}},
+      {"at the bottom right corner", {{319, 199}}, {313, 194, 7, 6}},
+      {"across the page", {{3, 100}, {316, 100}}, {0, 95, kPageWidth, 11}},
+  };
+  for (const Case& c : cases) {
+    Page page{};
+    for (const Point& p : c.lit)
+      page[static_cast<std::size_t>(p.y) * kPageWidth + p.x] = colour::red;
+    EXPECT_EQ(sign_card(page), c.card) << c.what;
+  }
+}
+
+TEST(SignCard, LeavesOutOnlyBlackOfEverySign) {
+  for (int sign = 1; sign <= kSignCount; ++sign) {
+    const Page page = sign_picture(sign);
+    const PageBox card = sign_card(page);
+    int left_out = 0;
+    for (int y = 0; y < kPageHeight; ++y) {
+      for (int x = 0; x < kPageWidth; ++x) {
+        const bool inside = x >= card.left && x < card.left + card.width && y >= card.top &&
+                            y < card.top + card.height;
+        if (!inside && page[static_cast<std::size_t>(y) * kPageWidth + x] != colour::black) {
+          ++left_out;
+        }
+      }
+    }
+    EXPECT_EQ(left_out, 0) << "sign " << sign;
+    // None of the signs fills its screen: each card spares some of the black.
+    EXPECT_LT(card.width * card.height, kPageWidth * kPageHeight * 3 / 5) << "sign " << sign;
+  }
+}
+
 TEST(HtmlEscaped, ReplacesTheCharactersThatMeanSomethingInHtml) {
   const std::pair<std::string, std::string> cases[] = {
       {"NO U-TURN", "NO U-TURN"},           {"A&B", "A&amp;B"},   {"<b>", "&lt;b&gt;"},

@@ -2,8 +2,8 @@
 // kerbwise.js, kerbwise.wasm and the icons), so that a page can never combine two builds and its
 // first picture needs as few requests as possible:
 // - The scripts index.html names with `<script defer src>` are joined, in its order, into one
-//   script, kerbwise-page.js; a script of the folder that index.html does not name at all
-//   fails the build.
+//   script, kerbwise-page.js; a script of the folder that neither index.html nor another page
+//   (the study sheet's) names at all fails the build.
 // - Every file the page loads carries a hash of its bytes in its name (style.3f2a….css), and
 //   every reference to it in the site's text files says so. Only the pages themselves (*.html),
 //   the worker, the note and the build id keep their names.
@@ -67,9 +67,14 @@ export function assembleSite(plain, site) {
   for (const file of joined) {
     if (!all.includes(file)) throw new BuildError(`index.html names ${file}, which the site lacks`);
   }
+  // Another page of the folder (the study sheet, sheet.html) names the scripts it loads, which
+  // stay files of their own.
+  const otherPages = all.filter((file) => file.endsWith('.html') && file !== 'index.html')
+    .map((file) => fs.readFileSync(path.join(plain, file), 'utf8'));
   for (const file of all) {
-    if (file.endsWith('.js') && file !== 'sw.js' && !joined.includes(file) && !index.includes(`"${file}"`)) {
-      throw new BuildError(`${file} is not named by index.html (<script defer src="${file}">)`);
+    if (file.endsWith('.js') && file !== 'sw.js' && !joined.includes(file) && !index.includes(`"${file}"`) &&
+        !otherPages.some((text) => text.includes(`"${file}"`))) {
+      throw new BuildError(`${file} is not named by index.html (<script defer src="${file}">) or another page`);
     }
   }
 

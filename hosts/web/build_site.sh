@@ -1,33 +1,39 @@
 #!/usr/bin/env bash
-# Builds the web page into BUILD/web: the trainer in WebAssembly with Emscripten, the icons drawn by the program's own sign picture with the native icon tool,
-# and the page's static files, with the service worker's file list and version filled in; and
-# the same folder as BUILD/kerbwise-web-VERSION.zip, VERSION being the project's.
-#   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL]
-# ICONS_TOOL is a kerbwise_icons already built (the tests' build has one); without it a
-# native build of its own under BUILD/web-tools makes it.
+# Builds the web page into BUILD/web: the trainer in WebAssembly with Emscripten and the study
+# sheet's part of the core (kerbwise-sheet.js), the icons drawn by the program's own sign
+# picture with the native icon tool, and the page's static files, with the service worker's
+# file list and version filled in; the sign export (signs/: the 22 pictures and the study sheet
+# as plain files) from the native program's `--export-signs`; and the same folder as
+# BUILD/kerbwise-web-VERSION.zip, VERSION being the project's.
+#   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL KERBWISE]
+# ICONS_TOOL and KERBWISE are a kerbwise_icons and a kerbwise already built (the tests' build
+# has them); without them a native build of its own under BUILD/web-tools, without the window,
+# makes them.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$1
 jobs=${2:-6}
 icons=${3:-}
+kerbwise=${4:-}
 site=$build/web
 
 # Debian's Emscripten runs its JavaScript optimiser with the first node on the PATH, which
 # finds Debian's acorn module only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-if [ -z "$icons" ]; then
+if [ -z "$icons" ] || [ -z "$kerbwise" ]; then
   cmake -S "$source_dir" -B "$build/web-tools" -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF \
     -DKERBWISE_WINDOW=OFF >/dev/null
-  cmake --build "$build/web-tools" -j "$jobs" --target kerbwise_icons
+  cmake --build "$build/web-tools" -j "$jobs" --target kerbwise_icons kerbwise
   icons=$build/web-tools/kerbwise_icons
+  kerbwise=$build/web-tools/kerbwise
 fi
 
 emcmake cmake -S "$source_dir" -B "$build/web-wasm" -DCMAKE_BUILD_TYPE=Release \
   -DKERBWISE_TESTS=OFF -DKERBWISE_WINDOW=OFF -DKERBWISE_WERROR=ON \
   -DCMAKE_CXX_FLAGS=-fexceptions >/dev/null
-cmake --build "$build/web-wasm" -j "$jobs" --target kerbwise_web
+cmake --build "$build/web-wasm" -j "$jobs" --target kerbwise_web kerbwise_sheet_web
 
 # The plain files first (every file of web/, the trainer, the icons), kept in BUILD/web-plain
 # for the browser tests to build variants from; then the site made of them, with hashed names,
@@ -38,7 +44,8 @@ mkdir -p "$plain/icons"
 for file in "$source_dir"/web/*; do
   case "${file##*/}" in README.txt) ;; *) cp -r "$file" "$plain/" ;; esac
 done
-cp "$build/web-wasm/hosts/web/kerbwise.js" "$build/web-wasm/hosts/web/kerbwise.wasm" "$plain/"
+cp "$build/web-wasm/hosts/web/kerbwise.js" "$build/web-wasm/hosts/web/kerbwise.wasm" \
+  "$build/web-wasm/hosts/web/kerbwise-sheet.js" "$plain/"
 # 16 and 32 for the browser's tab (the 16 is drawn for its size), the rest for the manifest.
 "$icons" "$plain/icons" 16 32 48 192 512
 release=$(sed -n 's/^project(kerbwise VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
@@ -48,6 +55,12 @@ if [ -z "$release" ]; then
 fi
 sed "s|@VERSION@|$release|" "$source_dir/web/README.txt" >"$plain/README.txt"
 version=$(node "$source_dir/hosts/web/assemble_site.mjs" "$plain" "$site.new")
+
+# The sign export, for whoever prints or copies the signs without the page, as the export
+# writes it: its names unhashed, for its sheet names them. It comes after the worker's list of
+# files: the page makes its own sheet (sheet.html), so a served copy needs none of these
+# offline.
+"$kerbwise" --export-signs "$site.new/signs"
 
 rm -rf "$site"
 mv "$site.new" "$site"

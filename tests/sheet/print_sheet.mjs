@@ -1,13 +1,15 @@
 // The study sheet of an export, opened from disk in headless Chromium as a teacher would open
 // it: every picture loads; on a phone the page is laid out for the phone's width, not zoomed
 // out; and printed with the print dialog's defaults (no background graphics) on A4 and on
-// Letter, as OUT_DIR/sheet-A4.pdf and sheet-Letter.pdf. Screenshots at phone, tablet and
-// desktop sizes are left in OUT_DIR to be looked at.
+// Letter, as OUT_DIR/sheet-A4.pdf and sheet-Letter.pdf, which hold what printed_sheet.mjs
+// checks. Screenshots at phone, tablet and desktop sizes and the printed pages are left in
+// OUT_DIR to be looked at.
 //   node print_sheet.mjs SHEET_DIR OUT_DIR
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { checkPrintedSheet, readSheetInPage } from './printed_sheet.mjs';
 
 const [sheetDir, outDir] = process.argv.slice(2);
 const chromiumPath = ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find(fs.existsSync);
@@ -50,8 +52,13 @@ try {
     }
     await page.screenshot({ path: path.join(outDir, `sheet-${name}.png`) });
     if (name === 'desktop') {
+      const signs = await page.evaluate(readSheetInPage);
       for (const format of ['A4', 'Letter']) {
-        await page.pdf({ path: path.join(outDir, `sheet-${format}.pdf`), format });
+        const pdf = path.join(outDir, `sheet-${format}.pdf`);
+        await page.pdf({ path: pdf, format });
+        const printed = checkPrintedSheet(pdf, signs, sheetDir, outDir);
+        failures.push(...printed.failures);
+        console.log(`${format}: ${(printed.ink * 100).toFixed(1)} % of page 1 is dark`);
       }
     }
     await context.close();

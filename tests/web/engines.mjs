@@ -16,6 +16,9 @@
 //                             moved through the others and lifted at the last: [[x, y], ...]
 //   viewport(width, height)   the size of the page's viewport in CSS pixels
 //   screenshot(file)          a PNG of the viewport
+//   pdf(file, format)         the page printed to a PDF file on paper of `format` ("A4",
+//                             "Letter") as the print dialog's defaults print it (Chromium and
+//                             Firefox)
 //   problems()                the page's errors and any request to another site, so far
 //   close()                   end the browser and every process it started
 // Every process an engine starts carries `marker` in its environment, so that the test can
@@ -86,6 +89,10 @@ class PageBrowser extends Browser {
 
   async screenshot(file) {
     await this.page.screenshot({ path: file });
+  }
+
+  async pdf(file, format) {
+    await this.page.pdf({ path: file, format });
   }
 }
 

@@ -54,6 +54,19 @@ function filesOf(dir, sub = '') {
   });
 }
 
+// Of the plain site's `scripts`, those the trainer's page runs: the ones index.html names and
+// the ones they load in turn (page.js loads kerbwise.js). The study sheet's run on a page of
+// their own.
+function pageScripts(dir, scripts) {
+  const named = (file) => {
+    const text = fs.readFileSync(path.join(dir, file), 'utf8');
+    return scripts.filter((script) => text.includes(`"${script}"`) || text.includes(`'${script}'`));
+  };
+  const run = new Set(named('index.html'));
+  for (const script of run) for (const loaded of named(script)) run.add(loaded);
+  return [...run];
+}
+
 // A build of the site in `work/NAME`, every file stamped with `name`.
 function stampedBuild(name) {
   const source = path.join(work, name + '-plain');
@@ -66,7 +79,7 @@ function stampedBuild(name) {
   fs.appendFileSync(path.join(source, 'index.html'), `<!-- kerbwise-build ${name} -->\n`);
   fs.appendFileSync(path.join(source, 'style.css'), `\n:root { --kerbwise-build: ${name}; }\n`);
   const dir = path.join(work, name);
-  return { name, dir, scripts: scripts.length, id: assembleSite(source, dir) };
+  return { name, dir, scripts: pageScripts(source, scripts).length, id: assembleSite(source, dir) };
 }
 
 // Replaces every file of `to` with those of `build`, each dated `age` milliseconds ago.

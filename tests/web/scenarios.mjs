@@ -14,6 +14,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
+import { checkPrintedSheet, readSheetInPage } from '../sheet/printed_sheet.mjs';
 import { keyboardAlone } from './access.mjs';
 import { engineNames } from './engines.mjs';
 
@@ -946,6 +947,84 @@ async function measured(t) {
   await waitForPage(t, browser, expected, [expected.candidates[0].steps[1].page], 'measured title after 10 s');
 }
 
+// The study sheet as a teacher finds it: offered in the help panel, drawn in the browser by
+// the trainer's core, each picture saved as the export's own PNG file (the zip's signs/), and
+// printed on A4 and Letter as printed_sheet.mjs requires (Chromium and Firefox). Served, it is
+// opened with the server gone, from the worker's copy.
+async function studySheet(t) {
+  const browser = await t.open({ viewport: { width: 1024, height: 768 } });
+  await browser.open(t.url);
+  await browser.tap('#help-button');
+  const link = await waitUntil(browser, 'the help panel shows the study sheet\'s link', () => {
+    const found = document.getElementById('sheet-link');
+    if (!found) return null;
+    const box = found.getBoundingClientRect();
+    return { text: found.textContent, href: found.href, shown: box.width > 0 && box.height > 0 };
+  }, [], (value) => value && value.shown);
+  if (link.text !== 'Study sheet') throw new Failure(`the help panel's link says "${link.text}"`);
+  if (t.origin === 'served') {
+    await waitUntil(browser, 'the service worker controls the page',
+      () => navigator.serviceWorker.ready.then(() => Boolean(navigator.serviceWorker.controller)), [], Boolean);
+    t.server.offline = true;
+  }
+  await browser.open(link.href);
+  const state = await waitUntil(browser, 'the study sheet is drawn',
+    () => document.documentElement.dataset.sheet || '', [], Boolean, 30);
+  const shown = await browser.evaluate(() => ({
+    status: document.getElementById('sheet-status').textContent,
+    print: !document.getElementById('print').hidden,
+  }));
+  await browser.screenshot(path.join(t.work, 'sheet.png'));
+  if (state !== 'ready') throw new Failure(`the study sheet was not drawn: "${shown.status}"`);
+  if (!shown.print || !shown.status.startsWith('Print it')) {
+    throw new Failure(`the drawn sheet offers no Print button or says "${shown.status}"`);
+  }
+  const signs = await browser.evaluate(readSheetInPage);
+  const exported = path.join(t.site, 'signs');
+  const failures = [];
+
+  // Each sign's link saves its picture: the export's file, pixel for pixel, under its name.
+  const samePixels = (bytes, file) => {
+    const saved = PNG.sync.read(bytes);
+    const expected = PNG.sync.read(fs.readFileSync(path.join(exported, file)));
+    return saved.width === expected.width && saved.height === expected.height && saved.data.equals(expected.data);
+  };
+  for (const [i, sign] of signs.entries()) {
+    const save = await browser.evaluate(async (n) => {
+      const found = document.querySelectorAll('li')[n].querySelector('a.save');
+      if (!found) return null;
+      const bytes = new Uint8Array(await (await fetch(found.href)).arrayBuffer());
+      let text = '';
+      for (const byte of bytes) text += String.fromCharCode(byte);
+      return { name: found.getAttribute('download'), bytes: btoa(text) };
+    }, i);
+    if (!save) failures.push(`${sign.caption}: no link saves its picture`);
+    else if (save.name !== sign.file) failures.push(`${sign.caption}: saved as "${save.name}", not ${sign.file}`);
+    else if (!samePixels(Buffer.from(save.bytes, 'base64'), sign.file)) {
+      failures.push(`${sign.caption}: the saved picture is not the export's ${sign.file}`);
+    }
+  }
+  if (t.engine === 'chromium') {
+    const [download] = await Promise.all([browser.page.waitForEvent('download'), browser.page.click('li a.save')]);
+    const saved = path.join(t.work, 'saved-' + download.suggestedFilename());
+    await download.saveAs(saved);
+    if (download.suggestedFilename() !== signs[0].file || !samePixels(fs.readFileSync(saved), signs[0].file)) {
+      failures.push(`a click on the first sign's link saved ${download.suggestedFilename()}, not the export's ${signs[0].file}`);
+    }
+  }
+
+  // WebKit's WebDriver cannot print.
+  for (const format of browser.pdf ? ['A4', 'Letter'] : []) {
+    const pdf = path.join(t.work, `sheet-${format}.pdf`);
+    await browser.pdf(pdf, format);
+    const printed = checkPrintedSheet(pdf, signs, exported, t.work);
+    failures.push(...printed.failures);
+    t.figures[`ink${format}`] = Math.round(printed.ink * 1000) / 1000;
+  }
+  if (failures.length > 0) throw new Failure(failures.join('; '));
+  t.log(`study sheet: ${signs.length} signs drawn, saved${browser.pdf ? ' and printed' : ''}; pages in ${t.work}`);
+}
+
 export const scenarios = [
   { name: 'whole_test', engines: all, origins: both, run: wholeTest },
   { name: 'esc', engines: all, origins: both, run: escRules },
@@ -966,4 +1045,5 @@ export const scenarios = [
   { name: 'frozen_tab', engines: ['chromium'], origins: ['file'], run: frozenTab },
   { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },
   { name: 'keyboard_alone', engines: all, origins: ['served'], run: keyboardAlone },
+  { name: 'study_sheet', engines: all, origins: both, run: studySheet },
 ];
