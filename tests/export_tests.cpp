@@ -332,7 +332,7 @@ FileWriter failing_at(int failing_file, int error) {
 
 TEST_F(SignExport, AWriteThatFailsLeavesTheDirectoryAsItWas) {
   const std::pair<int, std::string> failures[] = {
-      {0, "sign01.png"}, {10, "sign11.png"}, {22, "index.html"}};
+      {0, sign_file(1)}, {10, sign_file(11)}, {kSignCount, "index.html"}};
   for (const auto& [failing_file, name] : failures) {
     const fs::path with_old_set = root / "old";
     fs::create_directory(with_old_set);
@@ -670,7 +670,7 @@ TEST_F(SignExport, TwoExportsIntoOneDirectoryAtOnceBothSucceed) {
     // Nothing else is left: no temporary file of either.
     EXPECT_EQ(listing(root), all_export_files());
   }
-  EXPECT_EQ(decode(root / "sign22.png").width, kPageWidth);
+  EXPECT_EQ(decode(root / sign_file(kSignCount)).width, kPageWidth);
 }
 
 // A path is shown on one line, whatever it holds, so that the message stays one line.

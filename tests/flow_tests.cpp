@@ -317,7 +317,7 @@ TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOnWhereItIsAndHowFar) {
       {Scene::missed, Kind::none}, {Scene::result, Kind::try_again}, {Scene::slide, Kind::review}};
   std::size_t most_choices = 0;
   for (const HintedWait& wait : waits) most_choices = std::max(most_choices, wait.choices.size());
-  EXPECT_EQ(most_choices, 23u);  // the 22 letters and Esc
+  EXPECT_EQ(most_choices, static_cast<std::size_t>(kSignCount + 1));  // the letters and Esc
 
   int rights = 0, tries = 0, slide = 0;
   Scene before = Scene::ended;
