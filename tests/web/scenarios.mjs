@@ -945,6 +945,30 @@ async function measured(t) {
   await waitForPage(t, browser, expected, [expected.candidates[0].steps[1].page], 'measured title after 10 s');
 }
 
+// The picture index.html carries, shown until the trainer presents its first frame, is that
+// frame: the first thing but black the canvas shows is the same picture, pixel for pixel.
+async function firstPicture(t) {
+  const html = fs.readFileSync(path.join(t.site, 'index.html'), 'utf8');
+  const found = /<img id="first-picture"[^>]* src="data:image\/png;base64,([^"]+)"/.exec(html);
+  if (!found) throw new Failure('index.html carries no first picture');
+  const png = PNG.sync.read(Buffer.from(found[1], 'base64'));
+  const { palette } = t.expect('review', hundredthsNow(), hundredthsNow());
+  const picture = Buffer.from(pageFromPixels(png.data, png.width, png.height, png.width, png.height, palette));
+  const browser = await t.open({ viewport: { width: 390, height: 844 } });
+  await browser.open(t.url);
+  const first = await waitUntil(browser, 'the canvas shows a picture', readCanvasInPage,
+    [png.width, png.height, palette], (reading) => Buffer.from(reading.pixels, 'base64').some((colour) => colour !== 0));
+  const shown = Buffer.from(first.pixels, 'base64');
+  if (!shown.equals(picture)) {
+    const stem = path.join(t.work, 'first-picture');
+    writePage(stem + '-inline.png', png.width, png.height, picture, palette);
+    writePage(stem + '-canvas.png', png.width, png.height, shown, palette);
+    throw new Failure(`the canvas's first frame is not the picture index.html carries (${stem}-*.png)`);
+  }
+  const left = await browser.evaluate(() => document.getElementById('first-picture') === null);
+  if (!left) throw new Failure('the first picture is still there after the trainer\'s first frame');
+}
+
 export const scenarios = [
   { name: 'whole_test', engines: all, origins: both, run: wholeTest },
   { name: 'esc', engines: all, origins: both, run: escRules },
@@ -964,4 +988,5 @@ export const scenarios = [
   { name: 'narrowest', engines: ['webkit'], origins: ['served'], run: narrowest },
   { name: 'frozen_tab', engines: ['chromium'], origins: ['file'], run: frozenTab },
   { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },
+  { name: 'first_picture', engines: all, origins: both, run: firstPicture },
 ];
