@@ -22,6 +22,7 @@
     const { plan, left, top } = kerbwise.planPage(app, panel, keysShown, mostChoices);
     const box = kerbwise.screenBoxOf(plan, left, top);
     kerbwise.showAt(picture, kerbwise.fitScreen(box, picture.width, picture.height));
+    picture.classList.add('placed');
   }
   place();
   window.addEventListener('resize', place);

@@ -113,6 +113,7 @@
     document.body.classList.toggle('sideways', plan.sideways);
     document.body.classList.toggle('with-keys', keysShown);
     toggleKeys.setAttribute('aria-pressed', keysShown ? 'true' : 'false');
+    app.classList.add('laid-out');
   }
 
   toggleKeys.addEventListener('click', () => {
