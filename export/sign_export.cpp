@@ -1,10 +1,8 @@
 #include "export/sign_export.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "export/file_set.h"
 #include "export/png_memory.h"
 #include "export/study_sheet.h"
 #include "platform/page.h"
@@ -14,10 +12,9 @@ namespace kerbwise {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::optional<std::string> encode_picture(const Page& page, PictureSize size,
+std::optional<std::string> encode_picture(int sign_index, PictureSize size,
                                           std::vector<std::uint8_t>& bytes) {
+  const Page page = sign_picture(sign_index);
   if (size == PictureSize::page) {
     return encode_palette_png(page.data(), kPageWidth, kPageHeight, bytes);
   }
@@ -25,27 +22,11 @@ std::optional<std::string> encode_picture(const Page& page, PictureSize size,
   return encode_palette_png(screen.data(), kScreenWidth, kScreenHeight, bytes);
 }
 
-// Every file of the set, made in memory before anything is written; nothing once `stop` asks.
-std::optional<std::string> make_set(const fs::path& dir, const ExportOptions& options,
-                                    std::vector<SetFile>& files) {
-  for (int index = 1; index <= kSignCount; ++index) {
-    if (options.stop()) return stopped_in(dir);
-    SetFile& file = files.emplace_back(SetFile{sign_picture_file(index), {}});
-    if (auto problem = encode_picture(sign_picture(index), options.picture_size, file.bytes)) {
-      return cannot_write(dir / file.name, *problem);
-    }
-  }
-  const std::string sheet = options.picture_size == PictureSize::page
-                                ? study_sheet(kPageWidth, kPageHeight)
-                                : study_sheet(kScreenWidth, kScreenHeight);
-  files.push_back(SetFile{"index.html", std::vector<std::uint8_t>(sheet.begin(), sheet.end())});
+std::optional<std::string> encode_sheet(PictureSize size, std::vector<std::uint8_t>& bytes) {
+  const std::string sheet = size == PictureSize::page ? study_sheet(kPageWidth, kPageHeight)
+                                                      : study_sheet(kScreenWidth, kScreenHeight);
+  bytes.assign(sheet.begin(), sheet.end());
   return std::nullopt;
-}
-
-std::optional<std::string> export_all(const fs::path& dir, const ExportOptions& options) {
-  std::vector<SetFile> files;
-  if (auto problem = make_set(dir, options, files)) return problem;
-  return write_file_set(dir, files, options.write, options.stop);
 }
 
 }  // namespace
@@ -56,11 +37,19 @@ int export_signs(const std::filesystem::path& dir, std::ostream& errors,
     errors << "kerbwise: cannot export the signs: no directory given\n";
     return 1;
   }
-  if (const auto problem = export_all(dir, options)) {
-    errors << "kerbwise: cannot export the signs: " << *problem << '\n';
-    return 1;
+  const PictureSize size = options.picture_size;
+  std::vector<SetFile> files;
+  for (int index = 1; index <= kSignCount; ++index) {
+    files.push_back({sign_picture_file(index), [index, size](std::vector<std::uint8_t>& bytes) {
+                       return encode_picture(index, size, bytes);
+                     }});
   }
-  return 0;
+  files.push_back({"index.html",
+                   [size](std::vector<std::uint8_t>& bytes) { return encode_sheet(size, bytes); }});
+  const SetOutcome outcome = write_file_set(dir, files, options.writing);
+  for (const std::string& note : outcome.notes) errors << "kerbwise: " << note << '\n';
+  if (outcome.failure) errors << "kerbwise: cannot export the signs: " << *outcome.failure << '\n';
+  return outcome.failure ? 1 : 0;
 }
 
 }  // namespace kerbwise

@@ -7,7 +7,6 @@
 #include <ostream>
 
 #include "export/file_set.h"
-#include "export/fresh_file.h"
 
 namespace kerbwise {
 
@@ -19,10 +18,8 @@ enum class PictureSize {
 
 struct ExportOptions {
   PictureSize picture_size = PictureSize::screen;
-  // Writes each file's contents; a test passes one that fails.
-  FileWriter write = write_whole;
-  // Asked between the steps of the export: true once it is to be given up.
-  StopRequested stop = never_stop;
+  // How the files are written, and what stops the export besides SIGINT, SIGTERM and SIGHUP.
+  SetWriting writing{};
 };
 
 // Writes into `dir`, as one set of files that appears whole or not at all (write_file_set):
@@ -32,6 +29,7 @@ struct ExportOptions {
 //   index.html                the study sheet, which shows those files.
 // Returns the exit status: 0 when all 23 files are in place; otherwise 1, after one line on
 // `errors` that says which path failed and the system's reason, or that the export stopped.
+// Each leftover of an earlier export that is left where it is gets a line of its own.
 int export_signs(const std::filesystem::path& dir, std::ostream& errors,
                  const ExportOptions& options = {});
 

@@ -16,7 +16,7 @@ cmake --build "$build" -j "$(nproc)" --target kerbwise kerbwise_measure_pauses w
   >"$build/measure-build.log" 2>&1 || { cat "$build/measure-build.log" >&2; exit 1; }
 kerbwise=$build/kerbwise
 probe=$build/tests/window_probe
-pauses=$build/hosts/sdl/kerbwise_measure_pauses
+pauses=$build/tools/kerbwise_measure_pauses
 
 work=$(mktemp -d)
 xvfb_pid=

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +89,10 @@ class SignExport : public ::testing::Test {
   }
   ~SignExport() override { fs::remove_all(root); }
 
-  int export_to(const fs::path& dir) { return export_signs(dir, errors); }
+  // At the page's size, quicker to make than the screen's, where the size does not matter.
+  int export_to(const fs::path& dir, SetWriting writing = {}) {
+    return export_signs(dir, errors, {.picture_size = PictureSize::page, .writing = writing});
+  }
 
   fs::path root;
   std::ostringstream errors;
@@ -295,7 +299,7 @@ TEST_F(SignExport, AWriteThatFailsLeavesTheDirectoryAsItWas) {
     for (const fs::path& dir : {with_old_set, empty, missing}) {
       const auto before = fs::exists(dir) ? snapshot(dir) : std::map<std::string, std::string>{};
       errors.str("");
-      EXPECT_EQ(export_signs(dir, errors, {.write = failing_at(failing_file, ENOSPC)}), 1);
+      EXPECT_EQ(export_to(dir, {.write = failing_at(failing_file, ENOSPC)}), 1);
       EXPECT_EQ(errors.str(), "kerbwise: cannot export the signs: cannot write \"" +
                                   (dir / name).string() + "\": No space left on device\n");
       if (dir == missing) {
@@ -317,7 +321,7 @@ TEST_F(SignExport, AStopAtAnyStepLeavesTheDirectoryAsItWas) {
     ++steps;
     return false;
   };
-  ASSERT_EQ(export_signs(root / "counted", errors, {.stop = count}), 0) << errors.str();
+  ASSERT_EQ(export_to(root / "counted", {.stop = count}), 0) << errors.str();
   ASSERT_GT(steps, kSignCount);
   for (int stop_at = 1; stop_at <= steps; ++stop_at) {
     const fs::path dir = root / "signs";
@@ -330,7 +334,7 @@ TEST_F(SignExport, AStopAtAnyStepLeavesTheDirectoryAsItWas) {
     int asked = 0;
     const auto stop = [&] { return ++asked >= stop_at; };
     errors.str("");
-    EXPECT_EQ(export_signs(dir, errors, {.picture_size = PictureSize::page, .stop = stop}), 1);
+    EXPECT_EQ(export_to(dir, {.stop = stop}), 1);
     EXPECT_EQ(errors.str(), "kerbwise: cannot export the signs: stopped; \"" + dir.string() +
                                 "\" is as it was\n");
     if (stop_at % 2 == 0) {
@@ -341,81 +345,225 @@ TEST_F(SignExport, AStopAtAnyStepLeavesTheDirectoryAsItWas) {
   }
 }
 
-// Puts in `dir` what an export killed part of the way (SIGKILL, a power loss) leaves in its
-// staging directory `name`: the new files it had not moved into place yet, each holding
-// "killed NAME", and once it had begun to move them, old/ with the files they replaced.
-void plant_staging(const fs::path& dir, const std::string& name,
-                   const std::vector<std::string>& new_files,
-                   const std::optional<std::vector<std::string>>& kept_old_files) {
-  const fs::path staging = dir / name;
-  fs::create_directories(staging / "new");
-  fs::permissions(staging, fs::perms::owner_all);
-  for (const std::string& file : new_files)
-    std::ofstream(staging / "new" / file) << "killed " << file;
-  if (!kept_old_files) return;
-  fs::create_directory(staging / "old");
-  for (const std::string& file : *kept_old_files) {
-    fs::rename(dir / file, staging / "old" / file);
-    std::ofstream(dir / file) << "killed " << file;
+// How a child process ended, and what it wrote to the stream it was given.
+struct Ending {
+  int status = 0;  // as waitpid gives it
+  std::string said;
+};
+
+// Runs `body` in a child process, which may die of a signal; what it writes to `said` comes
+// back through a pipe, which no file size limit stops.
+Ending in_child(const std::function<int(std::ostream& said)>& body) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return {-1, "no pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_fds[0]);
+    std::ostringstream said;
+    const int status = [&] {
+      // As the program does: a stop signal ends it only once its message is out.
+      const SignalsHeldBack held_back;
+      const int result = body(said);
+      const std::string text = said.str();
+      if (write(pipe_fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        return 99;
+      }
+      return result;
+    }();
+    _exit(status);
   }
+  close(pipe_fds[1]);
+  Ending ending;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    ending.said.append(buffer, got);
+  close(pipe_fds[0]);
+  waitpid(child, &ending.status, 0);
+  return ending;
+}
+
+// A writer that writes each file whole, and on its `at`th file (counted from 1) does `then`.
+FileWriter doing_at(int at, const std::function<void()>& then) {
+  auto files = std::make_shared<int>(0);
+  return [=](int fd, std::span<const std::uint8_t> bytes) {
+    const int error = write_whole(fd, bytes);
+    if (++*files == at) then();
+    return error;
+  };
+}
+
+// What an export killed outright (SIGKILL, a power loss) once it had written `written` files
+// of its set leaves in `dir`: its staging folder, returned, with those files in its new/, each
+// then made to hold "killed NAME". `moved` of them are then moved into place as a committed
+// run moves them, the files they replace kept in its old/.
+fs::path killed_export(const fs::path& dir, int written, int moved = 0) {
+  const auto before = listing(dir);
+  const Ending ending = in_child([&](std::ostream& said) {
+    return export_signs(dir, said,
+                        {.picture_size = PictureSize::page,
+                         .writing = {.write = doing_at(written, [] { raise(SIGKILL); })}});
+  });
+  EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == SIGKILL) << ending.said;
+  fs::path staging;
+  for (const std::string& name : listing(dir)) {
+    if (!before.contains(name)) staging = dir / name;
+  }
+  const auto parts = listing(staging);
+  EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+    return part.starts_with("mark-");
+  })) << staging;
+  // In the order of the set, which is the order they are written and moved in.
+  std::vector<std::string> names;
+  for (int sign = 1; sign <= kSignCount; ++sign) names.push_back(sign_file(sign));
+  names.push_back("index.html");
+  std::erase_if(names,
+                [&](const std::string& name) { return !fs::exists(staging / "new" / name); });
+  for (const std::string& name : names) {
+    std::ofstream(staging / "new" / name, std::ios::trunc) << "killed " << name;
+  }
+  if (moved > 0) fs::create_directory(staging / "old");
+  for (int i = 0; i < moved; ++i) {
+    if (fs::exists(dir / names[i])) fs::rename(dir / names[i], staging / "old" / names[i]);
+    fs::rename(staging / "new" / names[i], dir / names[i]);
+  }
+  return staging;
 }
 
 // The next export repairs what a killed one left: a set it had begun to move into place is
 // finished, one it had not is dropped. Here the next export itself fails at its first file, so
 // that what remains is the repair alone.
 TEST_F(SignExport, WhatAKilledExportLeftIsFinishedOrDroppedByTheNextOne) {
-  const std::set<std::string> all = all_export_files();
-  const std::vector<std::string> names(all.begin(), all.end());
-  const std::vector<std::string> first_ten(names.begin(), names.begin() + 10);
-  const std::vector<std::string> the_rest(names.begin() + 10, names.end());
   for (const bool committed : {false, true}) {
     const fs::path dir = root / (committed ? "committed" : "not-committed");
     fs::create_directory(dir);
     plant_old_set(dir);
-    if (committed) {
-      plant_staging(dir, ".kerbwise-staging-Kil1edRun0", the_rest, first_ten);
-    } else {
-      plant_staging(dir, ".kerbwise-staging-Kil1edRun0", first_ten, std::nullopt);
-    }
+    killed_export(dir, committed ? kSignCount + 1 : 10, committed ? 10 : 0);
     errors.str("");
-    EXPECT_EQ(export_signs(dir, errors, {.write = failing_at(0, ENOSPC)}), 1);
+    EXPECT_EQ(export_to(dir, {.write = failing_at(0, ENOSPC)}), 1);
     EXPECT_EQ(listing(dir), all_export_files());
-    for (const std::string& name : names) {
+    for (const std::string& name : all_export_files()) {
       EXPECT_EQ(contents(dir / name), (committed ? "killed " : "old ") + name) << name;
     }
   }
 }
 
-// Only what is plainly an abandoned staging directory of this owner is touched: nothing of
-// another name or kind, nothing holding what an export would not put there, nothing behind a
-// link, and nothing an export still running holds locked.
+// Every path under `dir`, with what each holds: a file's text, "(folder)" or "(link to X)".
+std::map<std::string, std::string> tree(const fs::path& dir) {
+  std::map<std::string, std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const fs::path& path = entry.path();
+    paths[path] = entry.is_symlink()     ? "(link to " + fs::read_symlink(path).string() + ")"
+                  : entry.is_directory() ? "(folder)"
+                                         : contents(path);
+  }
+  return paths;
+}
+
+// A folder that looks like a staging folder, as a copy of one handed on would, but is not this
+// program's: new/ and old/ holding a teacher's files.
+void plant_look_alike(const fs::path& dir) {
+  const fs::path look_alike = dir / ".kerbwise-staging-abcdefghij";
+  fs::create_directories(look_alike / "new");
+  fs::create_directory(look_alike / "old");
+  std::ofstream(look_alike / "new" / "notes.txt") << "new notes";
+  std::ofstream(look_alike / "new" / ".htaccess") << "Deny from all";
+  std::ofstream(dir / "notes.txt") << "the teacher's notes";
+}
+
+// Only what is plainly a killed export's staging folder is touched: one of this owner, marked
+// as this program's, holding nothing but files of the set. Nothing of another name or kind,
+// nothing behind a link, no copy of a staging folder, nothing with other files in it, and
+// nothing an export still running holds locked; each but the last is named in a message.
 TEST_F(SignExport, LeftoversThatAreNotPlainlyAKilledExportsAreLeftAlone) {
   const std::string prefix = ".kerbwise-staging-";
-  plant_staging(root, prefix + "short", {"sign01.png"}, std::nullopt);
+  const auto killed_as = [&](const std::string& suffix) {
+    const fs::path staging = root / (prefix + suffix);
+    fs::rename(killed_export(root, 1), staging);
+    return staging;
+  };
+  fs::create_directories(root / (prefix + "short") / "new");
   std::ofstream(root / (prefix + "AFile00000")) << "a file";
-  plant_staging(root, prefix + "Foreign000", {"sign01.png"}, std::nullopt);
-  std::ofstream(root / (prefix + "Foreign000") / "notes.txt") << "someone's notes";
-  plant_staging(root, prefix + "Nested0000", {"sign01.png"}, std::nullopt);
-  fs::create_directory(root / (prefix + "Nested0000") / "new" / "inner");
+  std::ofstream(killed_as("Foreign000") / "notes.txt") << "someone's notes";
+  std::ofstream(killed_as("Unlisted00") / "new" / "notes.txt") << "someone's notes";
+  fs::create_directory(killed_as("Nested0000") / "new" / "inner");
   fs::create_directory(root / "elsewhere");
-  plant_staging(root / "elsewhere", "target", {"sign01.png"}, std::nullopt);
+  fs::rename(killed_export(root, 1), root / "elsewhere" / "target");
   fs::create_directory_symlink(root / "elsewhere" / "target", root / (prefix + "ALink00000"));
-  plant_staging(root, prefix + "Running000", {"sign01.png"}, std::nullopt);
-  const int running = open((root / (prefix + "Running000")).c_str(), O_RDONLY | O_DIRECTORY);
+  fs::copy(killed_as("Original00"), root / (prefix + "Copied0000"),
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  fs::remove_all(root / (prefix + "Original00"));
+  plant_look_alike(root);
+  const int running = open(killed_as("Running000").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(flock(running, LOCK_EX), 0);
-  plant_staging(root, prefix + "Abandoned0", {"sign01.png"}, std::nullopt);
+  killed_as("Abandoned0");
 
-  std::set<std::string> left;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.path().string().find("Abandoned0") == std::string::npos) left.insert(entry.path());
+  std::map<std::string, std::string> left;
+  for (const auto& [path, held] : tree(root)) {
+    if (path.find("Abandoned0") == std::string::npos) left[path] = held;
   }
+  errors.str("");
   EXPECT_EQ(export_to(root), 0) << errors.str();
   close(running);
-  std::set<std::string> after;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) after.insert(entry.path());
-  for (const std::string& name : all_export_files()) left.insert(root / name);
+  auto after = tree(root);
+  for (const std::string& name : all_export_files()) after.erase(root / name);
   EXPECT_EQ(after, left);
-  EXPECT_EQ(contents(root / (prefix + "Foreign000") / "new" / "sign01.png"), "killed sign01.png");
+  const std::string said = errors.str();
+  for (const std::string suffix : {"AFile00000", "Foreign000", "Unlisted00", "Nested0000",
+                                   "ALink00000", "Copied0000", "abcdefghij"}) {
+    EXPECT_NE(
+        said.find("kerbwise: left \"" + (root / (prefix + suffix)).string() + "\" where it is: "),
+        std::string::npos)
+        << suffix << ": " << said;
+  }
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 7) << said;
+}
+
+// A handed-on look-alike of a staging folder, and a file size limit that fails the export's
+// first write: the export says both, and the directory is as it was.
+TEST_F(SignExport, ALookAlikeUnderAFileSizeLimitLeavesTheDirectoryAsItWas) {
+  plant_old_set(root);
+  plant_look_alike(root);
+  const auto before = tree(root);
+  const Ending ending = in_child([&](std::ostream& said) {
+    const rlimit no_bytes{0, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &no_bytes);
+    return export_signs(root, said, {.picture_size = PictureSize::page});
+  });
+  EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 1) << ending.status;
+  const std::string look_alike = (root / ".kerbwise-staging-abcdefghij").string();
+  EXPECT_EQ(ending.said,
+            "kerbwise: left \"" + look_alike +
+                "\" where it is: it does not carry the mark of this program's staging folders\n"
+                "kerbwise: cannot export the signs: cannot write \"" +
+                (root / "sign01.png").string() + "\": File too large\n");
+  EXPECT_EQ(tree(root), before);
+}
+
+// SIGINT, SIGTERM and SIGHUP stop an export, which puts the directory back as it was, says
+// so, and then ends by that signal; one the program was started with ignored stays ignored.
+TEST_F(SignExport, AStopSignalEndsTheExportByThatSignalOnceTheDirectoryIsAsItWas) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    plant_old_set(root);
+    const auto before = tree(root);
+    const Ending ending = in_child([&](std::ostream& said) {
+      return export_signs(root, said,
+                          {.picture_size = PictureSize::page,
+                           .writing = {.write = doing_at(5, [=] { raise(signal_number); })}});
+    });
+    EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == signal_number)
+        << "signal " << signal_number << ": status " << ending.status;
+    EXPECT_EQ(ending.said, "kerbwise: cannot export the signs: stopped; \"" + root.string() +
+                               "\" is as it was\n");
+    EXPECT_EQ(tree(root), before) << "signal " << signal_number;
+  }
+  const Ending ignored = in_child([&](std::ostream& said) {
+    signal(SIGHUP, SIG_IGN);
+    return export_signs(root, said,
+                        {.picture_size = PictureSize::page,
+                         .writing = {.write = doing_at(5, [] { raise(SIGHUP); })}});
+  });
+  EXPECT_TRUE(WIFEXITED(ignored.status) && WEXITSTATUS(ignored.status) == 0) << ignored.said;
+  for (const auto& [name, held] : snapshot(root)) EXPECT_EQ(held, "(a new file)") << name;
 }
 
 // Runs `body` in a child process and returns its exit status, or nothing when it has not
@@ -453,7 +601,7 @@ TEST_F(SignExport, ThingsPlantedAtTemporaryNamesAreNeitherFollowedNorOpened) {
     fs::create_directory(dir);
     plant(dir / "sign03.png.part");
     const auto status =
-        exit_status_within(std::chrono::seconds(10), [&] { return export_signs(dir, std::cerr); });
+        exit_status_within(std::chrono::seconds(10), [&] { return export_to(dir); });
     ASSERT_TRUE(status.has_value()) << what << ": the export did not end";
     EXPECT_EQ(*status, 0) << what;
     EXPECT_EQ(contents(victim), "precious") << what;
@@ -469,15 +617,16 @@ TEST_F(SignExport, TwoExportsIntoOneDirectoryAtOnceBothSucceed) {
     std::ostringstream second_errors;
     int first = -1;
     int second = -1;
-    std::thread other([&] { second = export_signs(root, second_errors); });
-    first = export_signs(root, first_errors);
+    const ExportOptions options{.picture_size = PictureSize::page};
+    std::thread other([&] { second = export_signs(root, second_errors, options); });
+    first = export_signs(root, first_errors, options);
     other.join();
     EXPECT_EQ(first, 0) << first_errors.str();
     EXPECT_EQ(second, 0) << second_errors.str();
     // Nothing else is left: no temporary file of either.
     EXPECT_EQ(listing(root), all_export_files());
   }
-  EXPECT_EQ(decode(root / "sign22.png").width, 1600);
+  EXPECT_EQ(decode(root / "sign22.png").width, kPageWidth);
 }
 
 // A path is shown on one line, whatever it holds, so that the message stays one line.

@@ -6,10 +6,16 @@
 (function (kerbwise) {
   const CONFIRM_MS = 3000;
 
-  // What a key is called: its label, and at the answer wait the sign's name as the list
-  // prints it. The one place a key's accessible name is made.
+  // What a key that ends or throws away work costs, in its name.
+  const COSTS = { 'throws-work-away': 'back to the title', 'ends-program': 'ends KERBWISE' };
+
+  // What a key is called: its label, at the answer wait the sign's name as the list prints it,
+  // and what it costs. The one place a key's accessible name is made.
   function keyName(choice) {
-    return choice.text && choice.text !== choice.label ? choice.label + ', ' + choice.text : choice.label;
+    const parts = [choice.label];
+    if (choice.text && choice.text !== choice.label) parts.push(choice.text);
+    if (COSTS[choice.effect]) parts.push(COSTS[choice.effect]);
+    return parts.join(', ');
   }
 
   // Two hints of one wait offer the same choices; a new wait throws away the keys of the last.

@@ -64,22 +64,32 @@
       console.error(text);
     },
   };
+  const reader = kerbwise.createReader({ canvas, rowsElement: byId('screen-text'), live: byId('spoken') });
+  const pageKeys = kerbwise.createPageKeys({
+    app, canvas, tools: byId('bottom'), help: byId('help'), helpButton: byId('help-button'),
+    helpClose: byId('help-close'), ended: byId('ended'),
+  }, reader.say);
   // Room is kept for the most keys any wait of the trainer offers, once it has said how many;
   // until then as many as the first picture was made with, so that the screen stays where the
   // picture shows it.
   let mostChoices = picture ? Number(picture.dataset.mostChoices) || 0 : 0;
   bridge = kerbwise.createBridge({
     present: screen.present,
+    text: reader.text,
     beep: sound.beep,
     hint: (hint) => {
       if (hint.mostChoices !== mostChoices) {
         mostChoices = hint.mostChoices;
         layout();
       }
+      reader.hint(hint);
       controls.show(hint);
     },
     toggleFullscreen: () => fullscreen.toggle(),
-    finished: () => notices.showEnded(screenBox),
+    finished: () => {
+      notices.showEnded(screenBox);
+      reader.say(byId('ended').querySelector('p').textContent);
+    },
   });
   Module.page.errors = errors;
   controls = kerbwise.createControls({
@@ -147,7 +157,7 @@
 
   // --- Keys ---------------------------------------------------------------------------------
   window.addEventListener('keydown', (event) => {
-    if (event.isComposing) return;
+    if (event.isComposing || pageKeys.takes(event)) return;
     // Open help keeps every key from the trainer; Esc and ? close it.
     if (notices.helpOpen()) {
       if (event.key === 'Escape' || event.key === '?') {

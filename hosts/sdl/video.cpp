@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line/message_text.h"
+#include "messages/message_text.h"
 
 namespace kerbwise {
 

@@ -13,6 +13,7 @@
 #include "hosts/sdl/layout.h"
 #include "hosts/sdl/scaler.h"
 #include "hosts/sdl/title.h"
+#include "hosts/sdl/window_start.h"
 #include "platform/host.h"
 
 struct SDL_Window;
@@ -33,7 +34,7 @@ struct WindowOptions {
 
 class PageWindow {
  public:
-  static constexpr int kMaxScale = 8;
+  static constexpr int kMaxScale = kMaxWindowScale;
 
   // Opens the window, not yet drawn; throws WindowUnavailable when it cannot be opened or its
   // screen cannot show the page. Needs SDL's video started (Video).

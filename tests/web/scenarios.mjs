@@ -14,6 +14,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
+import { keyboardAlone } from './access.mjs';
 import { engineNames } from './engines.mjs';
 
 export class Failure extends Error {}
@@ -203,7 +204,7 @@ export async function play(t, browser, expected, run, during = async () => {}, o
 const textOf = (selector) => document.querySelector(selector) &&
   !document.querySelector(selector).hidden ? document.querySelector(selector).textContent : null;
 
-async function shownText(browser, selector, what, includes) {
+export async function shownText(browser, selector, what, includes) {
   return waitUntil(browser, what, textOf, [selector], (text) => Boolean(text && text.includes(includes)));
 }
 
@@ -218,7 +219,7 @@ async function endedThenStartAgain(t, browser, run) {
 
 // Loads the page and returns the headless host's pages for `plan` over every seed the page's
 // start may have taken (from just before the load to just after its banner shows).
-async function load(t, browser, plan, run, url = t.url) {
+export async function load(t, browser, plan, run, url = t.url) {
   const from = hundredthsNow() - 10;
   const banner = t.expect('review', hundredthsNow(), hundredthsNow());
   await browser.open(url);
@@ -989,4 +990,5 @@ export const scenarios = [
   { name: 'frozen_tab', engines: ['chromium'], origins: ['file'], run: frozenTab },
   { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },
   { name: 'first_picture', engines: all, origins: both, run: firstPicture },
+  { name: 'keyboard_alone', engines: all, origins: ['served'], run: keyboardAlone },
 ];

@@ -18,13 +18,15 @@
 //         shift-f2  Shift+F2 during a review's first pause: the program ends after it
 //         touches   T and R touched at once, so that the R is typed at the name prompt;
 //                   Enter, Esc at the first answer list, F2
-//       Each step also names what its wait acts on, as the trainer told the headless host.
+//       Each step also names what its wait acts on, as the trainer told the headless host, and
+//       each page its text rows as read back through the font ('#' for a cell of a picture).
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -314,8 +316,13 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < pool.frames().size(); ++i) {
     const Frame& frame = pool.frames()[i];
     out << (i ? ",\n" : "") << "{\"width\": " << frame.width << ", \"height\": " << frame.height
-        << ", \"label\": " << quoted(pool.label(i)) << ", \"pixels\": \"" << base64(frame.pixels)
-        << "\"}";
+        << ", \"label\": " << quoted(pool.label(i)) << ", \"rows\": [";
+    const std::vector<std::string> rows = testing::text_rows(frame);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      out << (r ? ", " : "")
+          << quoted(utf8_from_cp437(
+                 std::span(reinterpret_cast<const std::uint8_t*>(rows[r].data()), rows[r].size())));
+    out << "], \"pixels\": \"" << base64(frame.pixels) << "\"}";
   }
   out << "],\n\"candidates\": [\n";
   bool first_candidate = true;

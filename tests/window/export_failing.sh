@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
-# Runs `kerbwise --export-signs DIR` where a write fails part of the way through, then prints
-# "status N" and "left:" with each file left in DIR (hidden ones too) as NAME=old or NAME=new.
+# Runs `kerbwise --raw-pages --export-signs DIR` where a write fails part of the way through,
+# then prints "status N" and "left:" with each file left in DIR (hidden ones too, and those of
+# folders in it) as NAME=old or NAME=new.
 #   export_failing.sh KERBWISE size-limit DIR  DIR holds an old set, each file holding "old";
 #                                              no file may grow beyond 2 KiB
+#   export_failing.sh KERBWISE look-alike DIR  DIR holds an old set, the teacher's notes.txt and
+#                                              a look-alike of a staging folder whose new/ holds
+#                                              notes.txt and .htaccess; no file may grow at all
 #   export_failing.sh KERBWISE full-disk DIR   DIR is empty, on a filesystem of its own with
 #                                              room for about ten pictures (needs a mount
 #                                              namespace: root, or user namespaces)
 set -u
-kerbwise=$1 mode=$2 dir=$3
+kerbwise=$1 mode=$2 dir=$3 limit=
 
 case $mode in
   size-limit)
     cd "$dir" || exit 1
     for f in index.html $(seq -f "sign%02g.png" 1 22); do echo old >"$f"; done
-    # Past the limit a write fails with EFBIG instead of ending the program.
-    trap '' XFSZ
-    ulimit -f 2
+    limit=2
+    ;;
+  look-alike)
+    cd "$dir" || exit 1
+    for f in index.html $(seq -f "sign%02g.png" 1 22); do echo old >"$f"; done
+    echo old >notes.txt
+    mkdir -p .kerbwise-staging-abcdefghij/new .kerbwise-staging-abcdefghij/old
+    echo new >.kerbwise-staging-abcdefghij/new/notes.txt
+    echo new >.kerbwise-staging-abcdefghij/new/.htaccess
+    limit=0
     ;;
   full-disk)
     exec unshare -rm "$0" "$kerbwise" full-disk-mounted "$dir"
@@ -29,11 +40,18 @@ case $mode in
     ;;
 esac
 
-"$kerbwise" --export-signs "$dir" 2>&1
-echo "status $?"
+# The program itself keeps SIGXFSZ from ending it: past the limit a write fails with EFBIG.
+# Its messages come through a pipe, which the limit does not stop.
+said=$(
+  [ -z "$limit" ] || ulimit -f "$limit"
+  # At the page's size, which is quick to make: how a failure is met does not depend on it.
+  "$kerbwise" --raw-pages --export-signs "$dir" 2>&1
+  echo "status $?"
+)
+printf '%s\n' "$said"
 printf 'left:'
 shopt -s dotglob nullglob
-for path in "$dir"/*; do
-  printf ' %s=%s' "${path##*/}" "$(grep -qx old "$path" && echo old || echo new)"
+for path in "$dir"/* "$dir"/*/*/*; do
+  [ -f "$path" ] && printf ' %s=%s' "${path#"$dir"/}" "$(grep -qx old "$path" && echo old || echo new)"
 done
 echo

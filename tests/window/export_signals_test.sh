@@ -65,10 +65,10 @@ for round in $(seq 1 "$rounds"); do
   status=$?
   program_pid=
   if [ "$signal" = KILL ]; then
-    # What the killed run left, repaired by a run that then fails at its first write. Its
-    # message goes through a pipe, which the size limit does not stop.
+    # What the killed run left, repaired by a run that then fails at its first write, which the
+    # program's own handling of SIGXFSZ makes a failure like any other. Its message goes
+    # through a pipe, which the size limit does not stop.
     said=$(
-      trap '' XFSZ
       ulimit -f 0
       "$kerbwise" --export-signs "$dir" 2>&1
     )

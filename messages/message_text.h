@@ -1,7 +1,7 @@
 #pragma once
 
-// Text that the command line shows in its one-line messages on stderr: what the user typed and
-// the paths it names, whatever bytes they hold.
+// Text that the program shows in its one-line messages on stderr (the command line, the export,
+// the window host): what the user typed and the paths it names, whatever bytes they hold.
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "command_line/message_text.h"
+#include "messages/message_text.h"
 
 namespace kerbwise {
 

@@ -1,4 +1,5 @@
-// kerbwise: the road-sign trainer in a window, or the export of its sign pictures.
+// kerbwise: the road-sign trainer in a window, or the export of its sign pictures. The options
+// are read here, whatever the build has; the window is one of the things they start.
 
 #include <cerrno>
 #include <charconv>
@@ -10,40 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/trainer.h"
-#include "command_line/message_text.h"
-#include "command_line/stop_signals.h"
+#include "command_line/help.h"
 #include "export/sign_export.h"
-#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/window_start.h"
+#include "messages/message_text.h"
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: kerbwise [--fullscreen] [--scale N] [--gpu]\n"
-    "       kerbwise --export-signs DIR [--raw-pages]\n"
-    "       kerbwise --help | --version\n";
-
-constexpr std::string_view kHelp =
-    "Learn 22 road signs: a test asks for the letter of each sign shown, a review shows them\n"
-    "all with their names.\n"
-    "\n"
-    "  --fullscreen        start full screen (Alt+Enter switches at any time)\n"
-    "  --scale N           open the window N times 320x240, N from 1 to 8\n"
-    "  --gpu               draw the window through the graphics card, not the processor:\n"
-    "                      some 90 MB more and slower without a GPU driver; worth it only\n"
-    "                      with one, on a full screen too large for the processor to redraw\n"
-    "  --export-signs DIR  write the 22 sign pictures as PNG files and a study sheet\n"
-    "                      (index.html) into DIR, then end; each picture is 1600x1200,\n"
-    "                      every pixel of the trainer's screen a block of 5x6, so that\n"
-    "                      it opens at the screen's 4:3 shape\n"
-    "  --raw-pages         with --export-signs: each picture as the 320x200 page itself,\n"
-    "                      one pixel for each of the screen's (shown 4:3, it is 1.2 times\n"
-    "                      taller than it is wide)\n"
-    "  --help              show this text\n"
-    "  --version           show the version\n"
-    "\n"
-    "Keys: T test, R review, Q quit at the menu; Esc stops a test or review; F2 quits from\n"
-    "any screen, at the name prompt once a name is accepted, in a pause when it ends.\n";
+using kerbwise::kUsage;
 
 // What the user typed, fit for a one-line message.
 std::string shown(std::string_view typed) {
@@ -64,7 +39,7 @@ int print(std::string_view text, std::string_view what) {
 struct Options {
   bool help = false;
   bool version = false;
-  kerbwise::WindowOptions window;
+  kerbwise::WindowRequest window;
   std::optional<std::filesystem::path> export_dir;
   kerbwise::PictureSize picture_size = kerbwise::PictureSize::screen;
 };
@@ -107,17 +82,16 @@ std::optional<Options> parse(int argc, char** argv) {
     } else if (argument == "--version") {
       options.version = true;
     } else if (argument == "--fullscreen") {
-      options.window.mode = kerbwise::WindowMode::fullscreen;
+      options.window.fullscreen = true;
     } else if (argument == "--gpu") {
-      options.window.presentation = kerbwise::Presentation::gpu;
+      options.window.gpu = true;
     } else if (argument == "--scale") {
       int scale = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
       if (error != std::errc{} || end != value.data() + value.size() || scale < 1 ||
-          scale > kerbwise::SdlHost::kMaxScale) {
+          scale > kerbwise::kMaxWindowScale) {
         return fail("--scale needs a whole number from 1 to " +
-                    std::to_string(kerbwise::SdlHost::kMaxScale) + ", not \"" + shown(value) +
-                    "\"");
+                    std::to_string(kerbwise::kMaxWindowScale) + ", not \"" + shown(value) + "\"");
       }
       options.window.scale = scale;
     } else if (argument == "--raw-pages") {
@@ -137,13 +111,11 @@ std::optional<Options> parse(int argc, char** argv) {
   return options;
 }
 
-// The export, which a signal stops cleanly: DIR is left with the whole old set or the whole
-// new one, and the program then ends by that signal.
+// The export, which SIGINT, SIGTERM and SIGHUP stop cleanly: DIR is left with the whole old set
+// or the whole new one, and once that is said the program ends by the signal.
 int export_signs(const std::filesystem::path& dir, kerbwise::PictureSize picture_size) {
-  kerbwise::StopSignals stop_signals;
-  const int status = kerbwise::export_signs(
-      dir, std::cerr, {.picture_size = picture_size, .stop = kerbwise::StopSignals::requested});
-  return stop_signals.finish(status);
+  const kerbwise::SignalsHeldBack held_back;
+  return kerbwise::export_signs(dir, std::cerr, {.picture_size = picture_size});
 }
 
 }  // namespace
@@ -151,16 +123,9 @@ int export_signs(const std::filesystem::path& dir, kerbwise::PictureSize picture
 int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) return 2;
-  if (options->help) return print(std::string(kUsage) + "\n" + std::string(kHelp), "help");
+  if (options->help) return print(kerbwise::help_text(kerbwise::window_built_in()), "help");
   if (options->version) return print("kerbwise " KERBWISE_VERSION "\n", "version");
   if (options->export_dir) return export_signs(*options->export_dir, options->picture_size);
 
-  try {
-    kerbwise::SdlHost host(options->window);
-    kerbwise::Trainer trainer(host);
-    return trainer.run();
-  } catch (const kerbwise::WindowUnavailable& failure) {
-    std::cerr << "kerbwise: " << failure.what() << "\n";
-    return 1;
-  }
+  return kerbwise::run_in_window(options->window);
 }
