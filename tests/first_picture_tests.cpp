@@ -41,7 +41,8 @@ TEST(FirstPicture, TheToolWritesTheTrainersFirstFrameAndItsMostKeys) {
   const auto picture = testing::read_page_png(file);
   fs::remove(file);
   ASSERT_TRUE(picture.has_value());
-  EXPECT_TRUE(std::equal(picture->begin(), picture->end(), first.pixels.begin(), first.pixels.end()))
+  EXPECT_TRUE(
+      std::equal(picture->begin(), picture->end(), first.pixels.begin(), first.pixels.end()))
       << "the picture differs from the first frame";
 }
 
