@@ -414,11 +414,19 @@ async function offlineReload(t) {
 
 // A module that cannot be loaded, a browser without WebAssembly and one with scripts off: the
 // page says what is wrong in a sentence of its own.
+// A page whose trainer will not start shows no picture of it beside its notice.
+async function noFirstPicture(browser, what) {
+  if (await browser.evaluate(() => document.getElementById('first-picture') !== null)) {
+    throw new Failure(`${what}, the trainer's first picture still shows beside the notice`);
+  }
+}
+
 async function badConditions(t) {
   const needs = 'needs a web browser with JavaScript and WebAssembly';
   const missing = await t.open({ viewport: { width: 800, height: 600 } });
   await missing.open(t.server.origin + '/without-module/');
   await shownText(missing, '#notice', 'without its module, the page\'s notice', 'could not be loaded');
+  await noFirstPicture(missing, 'without its module');
   await missing.close();
   // The module is missing on purpose: the browser's report of it is not a fault of the page.
   missing.found = missing.found.filter((problem) => !problem.includes('404') && !problem.includes('.wasm'));
@@ -427,6 +435,7 @@ async function badConditions(t) {
     const old = await t.open({ viewport: { width: 800, height: 600 }, webAssembly: false });
     await old.open(t.url);
     await shownText(old, '#notice', 'without WebAssembly, the page\'s notice', needs);
+    await noFirstPicture(old, 'without WebAssembly');
     await old.close();
 
     const off = await t.open({ viewport: { width: 800, height: 600 }, javaScript: false });
