@@ -3,8 +3,10 @@
 'use strict';
 
 (function (kerbwise) {
+  const fullscreenAvailable = () => Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled);
+
   function createFullscreen(element, onChange) {
-    const available = Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled);
+    const available = fullscreenAvailable();
 
     function current() {
       return document.fullscreenElement || document.webkitFullscreenElement || null;
@@ -32,5 +34,6 @@
     return { available, toggle, active: () => Boolean(current()) };
   }
 
+  kerbwise.fullscreenAvailable = fullscreenAvailable;
   kerbwise.createFullscreen = createFullscreen;
 }(self.kerbwise = self.kerbwise || {}));

@@ -124,6 +124,30 @@
     return sizes;
   }
 
+  // The layout of the page's room, `app` less its padding (a phone's notch), with the page's
+  // own buttons that `panel` shows: the plan, and where the room starts.
+  function planPage(app, panel, keysShown, mostChoices) {
+    const style = getComputedStyle(app);
+    const left = parseFloat(style.paddingLeft) || 0;
+    const top = parseFloat(style.paddingTop) || 0;
+    const width = app.clientWidth - left - (parseFloat(style.paddingRight) || 0);
+    const height = app.clientHeight - top - (parseFloat(style.paddingBottom) || 0);
+    const tools = panel.querySelectorAll('.tool:not([hidden])').length;
+    return { plan: planLayout(width, height, keysShown, tools, mostChoices), left, top };
+  }
+
+  // The screen's box of `plan` on the page.
+  function screenBoxOf(plan, left, top) {
+    return { x: left + plan.screen.x, y: top + plan.screen.y,
+      width: plan.screen.width, height: plan.screen.height };
+  }
+
+  // The on-screen keys show at first where a finger is the pointer.
+  const keysShownAtFirst = () => window.matchMedia('(pointer: coarse)').matches;
+
   kerbwise.planLayout = planLayout;
+  kerbwise.planPage = planPage;
+  kerbwise.screenBoxOf = screenBoxOf;
+  kerbwise.keysShownAtFirst = keysShownAtFirst;
   kerbwise.balancedRows = balancedRows;
 }(self.kerbwise = self.kerbwise || {}));

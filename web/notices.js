@@ -6,9 +6,12 @@
   function createNotices(elements) {
     const { notice, ended, startAgain, help, helpButton, helpClose, backdrop, held } = elements;
 
+    // The trainer will not start: its first picture, should it still show, goes.
     function say(text) {
       notice.textContent = text;
       notice.hidden = false;
+      const picture = document.getElementById('first-picture');
+      if (picture) picture.remove();
     }
 
     // Takes the place of the screen (`box` in CSS pixels); the page shows nothing else.

@@ -29,7 +29,8 @@
   const panel = byId('controls');
   const toggleKeys = byId('toggle-keys');
   const fullscreenButton = byId('fullscreen');
-  const screen = kerbwise.createScreen(canvas);
+  const picture = byId('first-picture');
+  const screen = kerbwise.createScreen(canvas, picture);
   const status = byId('status');
   const frame = byId('frame');
   const sound = kerbwise.createSound();
@@ -68,8 +69,10 @@
     app, canvas, tools: byId('bottom'), help: byId('help'), helpButton: byId('help-button'),
     helpClose: byId('help-close'), ended: byId('ended'),
   }, reader.say);
-  // Room is kept for the most keys any wait of the trainer offers, once it has said how many.
-  let mostChoices = 0;
+  // Room is kept for the most keys any wait of the trainer offers, once it has said how many;
+  // until then as many as the first picture was made with, so that the screen stays where the
+  // picture shows it.
+  let mostChoices = picture ? Number(picture.dataset.mostChoices) || 0 : 0;
   bridge = kerbwise.createBridge({
     present: screen.present,
     text: reader.text,
@@ -96,18 +99,11 @@
 
   // --- The room -----------------------------------------------------------------------------
   // Laid out again only when something changes: the room, the pixel ratio, the keys shown.
-  let keysShown = window.matchMedia('(pointer: coarse)').matches;
+  let keysShown = kerbwise.keysShownAtFirst();
 
   function layout() {
-    const style = getComputedStyle(app);
-    const left = parseFloat(style.paddingLeft) || 0;
-    const top = parseFloat(style.paddingTop) || 0;
-    const width = app.clientWidth - left - (parseFloat(style.paddingRight) || 0);
-    const height = app.clientHeight - top - (parseFloat(style.paddingBottom) || 0);
-    const tools = panel.querySelectorAll('.tool:not([hidden])').length;
-    const plan = kerbwise.planLayout(width, height, keysShown, tools, mostChoices);
-    screenBox = { x: left + plan.screen.x, y: top + plan.screen.y,
-      width: plan.screen.width, height: plan.screen.height };
+    const { plan, left, top } = kerbwise.planPage(app, panel, keysShown, mostChoices);
+    screenBox = kerbwise.screenBoxOf(plan, left, top);
     plan.controls.x += left;
     plan.controls.y += top;
     screen.place(screenBox);
@@ -127,6 +123,7 @@
     document.body.classList.toggle('sideways', plan.sideways);
     document.body.classList.toggle('with-keys', keysShown);
     toggleKeys.setAttribute('aria-pressed', keysShown ? 'true' : 'false');
+    app.classList.add('laid-out');
   }
 
   toggleKeys.addEventListener('click', () => {

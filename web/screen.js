@@ -10,7 +10,53 @@
     return b === 0 ? a : gcd(b, a % b);
   }
 
-  function createScreen(canvas) {
+  // How an image of `width` × `height` is put into `box` (CSS pixels): in device pixels, where
+  // it goes, how large it shows, and the size of the canvas that holds it.
+  function fitScreen(box, width, height) {
+    const ratio = window.devicePixelRatio || 1;
+    const roomWidth = Math.max(1, Math.floor(box.width * ratio));
+    const roomHeight = Math.max(1, Math.floor(box.height * ratio));
+    const g = gcd(4 * height, 3 * width);
+    const exactWidth = width * (4 * height / g);
+    const exactHeight = height * (3 * width / g);
+    const whole = Math.min(Math.floor(roomWidth / exactWidth), Math.floor(roomHeight / exactHeight));
+    let shownWidth;
+    let shownHeight;
+    if (roomWidth * 3 > roomHeight * 4) {
+      shownHeight = roomHeight;
+      shownWidth = Math.round(roomHeight * 4 / 3);
+    } else {
+      shownWidth = roomWidth;
+      shownHeight = Math.round(roomWidth * 3 / 4);
+    }
+    // The exact multiple only where it costs the screen little of its room.
+    const exact = whole >= 1 && exactWidth * whole * 16 >= shownWidth * 15;
+    if (exact) {
+      shownWidth = exactWidth * whole;
+      shownHeight = exactHeight * whole;
+    }
+    const factorX = exact ? 1 : Math.max(1, Math.floor(shownWidth / width));
+    const factorY = exact ? 1 : Math.max(1, Math.floor(shownHeight / height));
+    // On whole device pixels, so that the browser's scaling starts on a pixel's edge.
+    const left = Math.round((box.x + box.width / 2) * ratio - shownWidth / 2);
+    const top = Math.round((box.y + box.height / 2) * ratio - shownHeight / 2);
+    return { ratio, exact, canvasWidth: width * factorX, canvasHeight: height * factorY,
+      left, top, shownWidth, shownHeight };
+  }
+
+  // Shows `element` where and as large as `fit` says.
+  function showAt(element, fit) {
+    const style = element.style;
+    style.left = fit.left / fit.ratio + 'px';
+    style.top = fit.top / fit.ratio + 'px';
+    style.width = fit.shownWidth / fit.ratio + 'px';
+    style.height = fit.shownHeight / fit.ratio + 'px';
+    element.classList.toggle('exact', fit.exact);
+  }
+
+  // `picture`: the trainer's first frame as index.html shows it, in the canvas's place and
+  // above it until the trainer presents its own.
+  function createScreen(canvas, picture) {
     const context = canvas.getContext('2d', { alpha: false });
     const source = document.createElement('canvas');
     const sourceContext = source.getContext('2d');
@@ -19,37 +65,7 @@
     let fit = null;    // how the image is put into the box now
 
     function plan() {
-      const ratio = window.devicePixelRatio || 1;
-      const width = shown ? shown.width : 320;
-      const height = shown ? shown.height : 200;
-      const roomWidth = Math.max(1, Math.floor(box.width * ratio));
-      const roomHeight = Math.max(1, Math.floor(box.height * ratio));
-      const g = gcd(4 * height, 3 * width);
-      const exactWidth = width * (4 * height / g);
-      const exactHeight = height * (3 * width / g);
-      const whole = Math.min(Math.floor(roomWidth / exactWidth), Math.floor(roomHeight / exactHeight));
-      let shownWidth;
-      let shownHeight;
-      if (roomWidth * 3 > roomHeight * 4) {
-        shownHeight = roomHeight;
-        shownWidth = Math.round(roomHeight * 4 / 3);
-      } else {
-        shownWidth = roomWidth;
-        shownHeight = Math.round(roomWidth * 3 / 4);
-      }
-      // The exact multiple only where it costs the screen little of its room.
-      const exact = whole >= 1 && exactWidth * whole * 16 >= shownWidth * 15;
-      if (exact) {
-        shownWidth = exactWidth * whole;
-        shownHeight = exactHeight * whole;
-      }
-      const factorX = exact ? 1 : Math.max(1, Math.floor(shownWidth / width));
-      const factorY = exact ? 1 : Math.max(1, Math.floor(shownHeight / height));
-      // On whole device pixels, so that the browser's scaling starts on a pixel's edge.
-      const left = Math.round((box.x + box.width / 2) * ratio - shownWidth / 2);
-      const top = Math.round((box.y + box.height / 2) * ratio - shownHeight / 2);
-      return { ratio, exact, canvasWidth: width * factorX, canvasHeight: height * factorY,
-        left, top, shownWidth, shownHeight };
+      return fitScreen(box, shown ? shown.width : 320, shown ? shown.height : 200);
     }
 
     // The image's rows `firstRow` to `firstRow + rowCount` (all of them by default), enlarged
@@ -74,12 +90,8 @@
         canvas.width = fit.canvasWidth;
         canvas.height = fit.canvasHeight;
       }
-      const style = canvas.style;
-      style.left = fit.left / fit.ratio + 'px';
-      style.top = fit.top / fit.ratio + 'px';
-      style.width = fit.shownWidth / fit.ratio + 'px';
-      style.height = fit.shownHeight / fit.ratio + 'px';
-      canvas.classList.toggle('exact', fit.exact);
+      showAt(canvas, fit);
+      if (picture && picture.isConnected) showAt(picture, fit);
       draw();
     }
 
@@ -101,6 +113,10 @@
       image.data.set(rgba.subarray(from, from + rowCount * width * 4), from);
       sourceContext.putImageData(image, 0, 0, 0, firstRow, width, rowCount);
       if (resized) place(); else draw(firstRow, rowCount);
+      if (picture) {
+        picture.remove();
+        picture = null;
+      }
     }
 
     // The text row (1 to 25) of the 320×200 page under a point of the page, if any.
@@ -114,5 +130,7 @@
     return { place, present, rowAt };
   }
 
+  kerbwise.fitScreen = fitScreen;
+  kerbwise.showAt = showAt;
   kerbwise.createScreen = createScreen;
 }(self.kerbwise = self.kerbwise || {}));

@@ -13,7 +13,12 @@
 //   goes into index.html (the meta named kerbwise-build), into build.txt (which the page
 //   fetches past every cache to notice another build), and into the worker
 //   (hosts/web/write_worker.mjs).
-// - The inline script of index.html is allowed by its hash in the page's policy.
+// - What index.html marks `data-inline` goes into it, so that its first picture needs no
+//   request but index.html itself: a script (`<script data-inline src>`) as an inline script,
+//   the style sheet (`<link rel="stylesheet" data-inline href>`) as a style element, a picture
+//   (`<img data-inline src>`) as a data: address. The file itself is then left out of the site.
+// - The inline scripts and styles of index.html are allowed by their hashes in the page's
+//   policy.
 //   node assemble_site.mjs PLAIN_DIR SITE_DIR     prints the build id
 
 import crypto from 'node:crypto';
@@ -78,9 +83,22 @@ export function assembleSite(plain, site) {
     }
   }
 
+  const inlined = new Set();
+  const inline = (file) => {
+    if (!all.includes(file)) throw new BuildError(`index.html inlines ${file}, which the site lacks`);
+    inlined.add(file);
+    return fs.readFileSync(path.join(plain, file));
+  };
+  index = index
+    .replace(/<script data-inline src="([^"]+)"><\/script>/g, (_, file) => `<script>\n${inline(file)}</script>`)
+    .replace(/<link rel="stylesheet" data-inline href="([^"]+)">/g, (_, file) => `<style>\n${inline(file)}</style>`)
+    .replace(/(<img\b[^>]*?) data-inline src="([^"]+\.png)"/g,
+      (_, start, file) => `${start} src="data:image/png;base64,${inline(file).toString('base64')}"`);
+  if (index.includes('data-inline')) throw new BuildError('index.html marks something data-inline that cannot be inlined');
+
   const contents = new Map();
   for (const file of all) {
-    if (!joined.includes(file) && file !== 'sw.js') contents.set(file, fs.readFileSync(path.join(plain, file)));
+    if (!joined.includes(file) && !inlined.has(file) && file !== 'sw.js') contents.set(file, fs.readFileSync(path.join(plain, file)));
   }
   const page = 'kerbwise-page.js';
   if (all.includes(page)) throw new BuildError(`${page} is the joined script's name`);
@@ -120,11 +138,14 @@ export function assembleSite(plain, site) {
     if (keepsName(file) && isText(file)) contents.set(file, Buffer.from(rewrite(contents.get(file).toString('utf8'), renamed)));
   }
 
-  // The page's own inline script is allowed by its hash, whatever it says.
+  // The page's own inline scripts and styles are allowed by their hashes, whatever they say.
   let html = contents.get('index.html').toString('utf8');
-  const inline = [...html.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => `'sha256-${sha256(match[1], 'base64')}'`);
-  if (!html.includes('@SCRIPT_HASHES@')) throw new BuildError('index.html has no @SCRIPT_HASHES@ in its policy');
-  html = html.replace('@SCRIPT_HASHES@', inline.join(' '));
+  const hashes = (tag) => [...html.matchAll(new RegExp(`<${tag}>([\\s\\S]*?)</${tag}>`, 'g'))]
+    .map((match) => `'sha256-${sha256(match[1], 'base64')}'`).join(' ');
+  for (const [mark, tag] of [['@SCRIPT_HASHES@', 'script'], ['@STYLE_HASHES@', 'style']]) {
+    if (!html.includes(mark)) throw new BuildError(`index.html has no ${mark} in its policy`);
+    html = html.replace(mark, hashes(tag));
+  }
   // The build: the page, which names every hashed file, every page that keeps its name, and
   // the worker's code.
   const id = sha256([html, ...[...contents].filter(([file]) => keepsName(file) && file !== 'index.html')

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the web page into BUILD/web: the trainer in WebAssembly with Emscripten and the study
 # sheet's part of the core (kerbwise-sheet.js), the icons drawn by the program's own sign
-# picture with the native icon tool, and the page's static files, with the service worker's
-# file list and version filled in; the sign export (signs/: the 22 pictures and the study sheet
-# as plain files) from the native program's `--export-signs`; and the same folder as
+# picture with the native icon tool, the trainer's first frame drawn by the trainer itself on
+# the headless host (kerbwise_first_picture), and the page's static files, with the service
+# worker's file list and version filled in; the sign export (signs/: the 22 pictures and the
+# study sheet as plain files) from the native program's `--export-signs`; and the same folder as
 # BUILD/kerbwise-web-VERSION.zip, VERSION being the project's.
-#   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL KERBWISE]
-# ICONS_TOOL and KERBWISE are a kerbwise_icons and a kerbwise already built (the tests' build
-# has them); without them a native build of its own under BUILD/web-tools, without the window,
+#   hosts/web/build_site.sh BUILD [JOBS] [ICONS_TOOL KERBWISE PICTURE_TOOL]
+# ICONS_TOOL, KERBWISE and PICTURE_TOOL are a kerbwise_icons, a kerbwise and a
+# kerbwise_first_picture already built (the tests' build has them); without them a native build
+# of its own under BUILD/web-tools, without the window,
 # makes them.
 set -euo pipefail
 
@@ -16,18 +18,20 @@ build=$1
 jobs=${2:-6}
 icons=${3:-}
 kerbwise=${4:-}
+picture=${5:-}
 site=$build/web
 
 # Debian's Emscripten runs its JavaScript optimiser with the first node on the PATH, which
 # finds Debian's acorn module only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-if [ -z "$icons" ] || [ -z "$kerbwise" ]; then
+if [ -z "$icons" ] || [ -z "$kerbwise" ] || [ -z "$picture" ]; then
   cmake -S "$source_dir" -B "$build/web-tools" -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF \
     -DKERBWISE_WINDOW=OFF >/dev/null
-  cmake --build "$build/web-tools" -j "$jobs" --target kerbwise_icons kerbwise
+  cmake --build "$build/web-tools" -j "$jobs" --target kerbwise_icons kerbwise kerbwise_first_picture
   icons=$build/web-tools/kerbwise_icons
   kerbwise=$build/web-tools/kerbwise
+  picture=$build/web-tools/kerbwise_first_picture
 fi
 
 emcmake cmake -S "$source_dir" -B "$build/web-wasm" -DCMAKE_BUILD_TYPE=Release \
@@ -48,6 +52,10 @@ cp "$build/web-wasm/hosts/web/kerbwise.js" "$build/web-wasm/hosts/web/kerbwise.w
   "$build/web-wasm/hosts/web/kerbwise-sheet.js" "$plain/"
 # 16 and 32 for the browser's tab (the 16 is drawn for its size), the rest for the manifest.
 "$icons" "$plain/icons" 16 32 48 192 512
+# The first frame and the most keys the trainer's waits offer, for index.html to lay out the
+# page as the trainer will before it has loaded.
+most_choices=$("$picture" "$plain/first-picture.png")
+sed -i "s|@MOST_CHOICES@|$most_choices|" "$plain/index.html"
 release=$(sed -n 's/^project(kerbwise VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 if [ -z "$release" ]; then
   echo "build_site: no project(kerbwise VERSION ...) in CMakeLists.txt" >&2

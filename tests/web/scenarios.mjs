@@ -415,11 +415,19 @@ async function offlineReload(t) {
 
 // A module that cannot be loaded, a browser without WebAssembly and one with scripts off: the
 // page says what is wrong in a sentence of its own.
+// A page whose trainer will not start shows no picture of it beside its notice.
+async function noFirstPicture(browser, what) {
+  if (await browser.evaluate(() => document.getElementById('first-picture') !== null)) {
+    throw new Failure(`${what}, the trainer's first picture still shows beside the notice`);
+  }
+}
+
 async function badConditions(t) {
   const needs = 'needs a web browser with JavaScript and WebAssembly';
   const missing = await t.open({ viewport: { width: 800, height: 600 } });
   await missing.open(t.server.origin + '/without-module/');
   await shownText(missing, '#notice', 'without its module, the page\'s notice', 'could not be loaded');
+  await noFirstPicture(missing, 'without its module');
   await missing.close();
   // The module is missing on purpose: the browser's report of it is not a fault of the page.
   missing.found = missing.found.filter((problem) => !problem.includes('404') && !problem.includes('.wasm'));
@@ -428,6 +436,7 @@ async function badConditions(t) {
     const old = await t.open({ viewport: { width: 800, height: 600 }, webAssembly: false });
     await old.open(t.url);
     await shownText(old, '#notice', 'without WebAssembly, the page\'s notice', needs);
+    await noFirstPicture(old, 'without WebAssembly');
     await old.close();
 
     const off = await t.open({ viewport: { width: 800, height: 600 }, javaScript: false });
@@ -1025,6 +1034,30 @@ async function studySheet(t) {
   t.log(`study sheet: ${signs.length} signs drawn, saved${browser.pdf ? ' and printed' : ''}; pages in ${t.work}`);
 }
 
+// The picture index.html carries, shown until the trainer presents its first frame, is that
+// frame: the first thing but black the canvas shows is the same picture, pixel for pixel.
+async function firstPicture(t) {
+  const html = fs.readFileSync(path.join(t.site, 'index.html'), 'utf8');
+  const found = /<img id="first-picture"[^>]* src="data:image\/png;base64,([^"]+)"/.exec(html);
+  if (!found) throw new Failure('index.html carries no first picture');
+  const png = PNG.sync.read(Buffer.from(found[1], 'base64'));
+  const { palette } = t.expect('review', hundredthsNow(), hundredthsNow());
+  const picture = Buffer.from(pageFromPixels(png.data, png.width, png.height, png.width, png.height, palette));
+  const browser = await t.open({ viewport: { width: 390, height: 844 } });
+  await browser.open(t.url);
+  const first = await waitUntil(browser, 'the canvas shows a picture', readCanvasInPage,
+    [png.width, png.height, palette], (reading) => Buffer.from(reading.pixels, 'base64').some((colour) => colour !== 0));
+  const shown = Buffer.from(first.pixels, 'base64');
+  if (!shown.equals(picture)) {
+    const stem = path.join(t.work, 'first-picture');
+    writePage(stem + '-inline.png', png.width, png.height, picture, palette);
+    writePage(stem + '-canvas.png', png.width, png.height, shown, palette);
+    throw new Failure(`the canvas's first frame is not the picture index.html carries (${stem}-*.png)`);
+  }
+  const left = await browser.evaluate(() => document.getElementById('first-picture') === null);
+  if (!left) throw new Failure('the first picture is still there after the trainer\'s first frame');
+}
+
 export const scenarios = [
   { name: 'whole_test', engines: all, origins: both, run: wholeTest },
   { name: 'esc', engines: all, origins: both, run: escRules },
@@ -1044,6 +1077,7 @@ export const scenarios = [
   { name: 'narrowest', engines: ['webkit'], origins: ['served'], run: narrowest },
   { name: 'frozen_tab', engines: ['chromium'], origins: ['file'], run: frozenTab },
   { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },
+  { name: 'first_picture', engines: all, origins: both, run: firstPicture },
   { name: 'keyboard_alone', engines: all, origins: ['served'], run: keyboardAlone },
   { name: 'study_sheet', engines: all, origins: both, run: studySheet },
 ];

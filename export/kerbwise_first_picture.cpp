@@ -1,0 +1,32 @@
+// kerbwise_first_picture: writes the trainer's first frame as a PNG file and prints the most
+// keys any wait offers. The web page's build puts both into index.html, which shows the
+// picture where the screen will be before the trainer has loaded.
+
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "export/first_picture.h"
+#include "export/fresh_file.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::string_view(argv[1]).empty()) {
+    std::cerr << "Usage: kerbwise_first_picture FILE.png\n"
+              << "Writes the trainer's first frame to FILE.png and prints the most keys any "
+                 "wait offers.\n";
+    return 2;
+  }
+  const kerbwise::FirstPicture picture = kerbwise::first_picture();
+  std::vector<std::uint8_t> bytes;
+  if (const auto problem = kerbwise::encode_first_picture(picture, bytes)) {
+    std::cerr << "kerbwise_first_picture: " << *problem << "\n";
+    return 1;
+  }
+  if (const int error = kerbwise::replace_file(argv[1], bytes)) {
+    std::cerr << "kerbwise_first_picture: cannot write " << argv[1] << ": "
+              << std::generic_category().message(error) << "\n";
+    return 1;
+  }
+  std::cout << picture.most_choices << "\n";
+  return 0;
+}

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "app/trainer.h"
+#include "hosts/headless/headless_host.h"
+#include "support/image_files.h"
+
+namespace kerbwise {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The web page's build writes the picture with the tool and puts what it prints into
+// index.html: the file must be the trainer's first frame, read back as colour numbers, and the
+// count the most keys the trainer's hints announce.
+TEST(FirstPicture, TheToolWritesTheTrainersFirstFrameAndItsMostKeys) {
+  HeadlessHost host;
+  Trainer trainer(host);
+  EXPECT_THROW(trainer.run(), ScriptExhausted);
+  ASSERT_FALSE(host.frames().empty());
+  const Frame& first = host.frames().front();
+  ASSERT_EQ(first.width, kPageWidth);
+  ASSERT_EQ(first.height, kPageHeight);
+
+  const fs::path file = fs::path(::testing::TempDir()) / "first-picture-test.png";
+  const std::string command = std::string(KERBWISE_FIRST_PICTURE_TOOL) + " " + file.string();
+  FILE* tool = popen(command.c_str(), "r");
+  ASSERT_NE(tool, nullptr);
+  std::array<char, 64> line{};
+  const bool printed = fgets(line.data(), line.size(), tool) != nullptr;
+  ASSERT_EQ(pclose(tool), 0);
+  ASSERT_TRUE(printed);
+  EXPECT_EQ(std::stoi(line.data()), host.hint().most_choices);
+  EXPECT_GT(host.hint().most_choices, 0);
+
+  const auto picture = testing::read_page_png(file);
+  fs::remove(file);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_TRUE(
+      std::equal(picture->begin(), picture->end(), first.pixels.begin(), first.pixels.end()))
+      << "the picture differs from the first frame";
+}
+
+}  // namespace
+}  // namespace kerbwise
