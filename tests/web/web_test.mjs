@@ -4,7 +4,7 @@
 //   node web_test.mjs --list                         the tests, one "ENGINE SCENARIO_ORIGIN" a line
 //   node web_test.mjs ENGINE SCENARIO_ORIGIN SITE_DIR WEB_PROBE WORK_DIR
 
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -208,6 +208,15 @@ if (Object.keys(t.figures).length > 0) {
 }
 if (failures.length > 0) {
   for (const failure of failures) console.error(prefix + 'FAILED ' + failure);
+  // WebKit's driver now and then loses its session on a machine under heavy load: the browser
+  // is gone, not the page wrong. Such a run is played once more from the start, in fresh
+  // browsers; a fault of the page fails the second run as it did the first.
+  if (failures.some((failure) => /NoSuchSessionError/.test(failure)) && !process.env.KERBWISE_WEB_RETRIED) {
+    log('the browser driver lost its session; playing the test once more');
+    const again = spawnSync(process.execPath, process.argv.slice(1),
+      { stdio: 'inherit', env: { ...process.env, KERBWISE_WEB_RETRIED: '1' } });
+    process.exit(again.status ?? 1);
+  }
   process.exit(1);
 }
 log('passed; pictures and logs in ' + work);
