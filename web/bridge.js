@@ -64,7 +64,7 @@
 
     function text(typed) {
       if (!running || held || !typed) return;
-      Module._kerbwise_web_text(texts(typed.slice(0, 256))[0]);
+      Module._kerbwise_web_text(texts(typed)[0]);
       wake();
     }
 

@@ -12,6 +12,7 @@
 
 #include "hosts/pc/cp437.h"
 #include "hosts/web/key_mapping.h"
+#include "platform/line_editor.h"
 #include "platform/screen.h"
 
 // The page's side (web/bridge.js) is `Module.page`. Only `kerbwise_web_wait` may sleep: it is
@@ -267,6 +268,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key(const char* key, const char
 extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_text(const char* text) {
   using namespace kerbwise;
   TypedText typed = map_browser_text(text);
+  // A paste longer than the name's line is cut one key past it, so that the line editor still
+  // beeps that the line is full, but a page of text does not become a page of queued keys.
+  const std::size_t most = LineEditor::kMaxLength + 1;
+  if (typed.keys.size() > most) typed.keys.resize(most);
   for (KeyText& key : typed.keys) web_host().queue(InputEvent::key_text(std::move(key)));
   if (typed.dropped > 0) web_host().beep();
 }
