@@ -8,7 +8,8 @@
 # answers, keys sent through XTest, CPU from /proc/PID/task/*/schedstat in nanoseconds. Then a
 # 3840x2160 window (a 4K screen), and the web page timed from inside it (measure_page.mjs): its
 # first picture against a floor page, also on a slow phone (CPU 4 times slower, "Slow 3G"), its
-# keys, and its main thread over a review against idle. OPTIONs go to kerbwise (--gpu, say). A
+# keys, and its main thread over a review against idle, beside the floor page showing as many
+# frames. OPTIONs go to kerbwise (--gpu, say). A
 # measurement, not a test: the figures vary with the machine and its load.
 set -euo pipefail
 
@@ -128,11 +129,13 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 row() { printf '%-40s %-24s %-24s %s\n' "$@"; }
 grep '^sign' "$work/kerbwise.slides" >"$work/signs"
 grep '^pause' "$work/kerbwise.slides" >"$work/pauses"
-# page: navigation to banner, to its frame, first key, later key, review and idle main thread.
+# page: first picture on screen, first put, first key, later key, review and idle main thread;
+# floor: first picture, first put, review and idle main thread.
 grep '^page ' "$work/page" >"$work/page.main"
 awk '{print $4 / $5}' "$work/page.main" >"$work/page.ratio"
 awk '{print $6 / $7}' "$work/page.main" >"$work/page.review"
 for page in floor slow-page slow-floor; do grep "^$page " "$work/page" >"$work/page.$page"; done
+awk '{print $4 / $5}' "$work/page.floor" >"$work/page.floor-review"
 
 echo "min median max over $runs runs, $priority, load average $load_before to $(cut -d' ' -f1 /proc/loadavg)"
 row "" kerbwise floor "ratio of medians"
@@ -148,16 +151,18 @@ row "a 2-second sign on screen, ms" "$(spread "$work/signs" 2)" "($(wc -l <"$wor
 row "a 1-second pause on screen, ms" "$(spread "$work/pauses" 2)"
 echo
 row "" page "floor page" "ratio of medians"
-row "page: navigation to banner, ms" "$(spread "$work/page.main" 2)" \
+row "page: navigation to first picture, ms" "$(spread "$work/page.main" 2)" \
   "$(spread "$work/page.floor" 2)" "$(ratio "$(median "$work/page.main" 2)" "$(median "$work/page.floor" 2)")"
-row "  the same, to the frame showing it" "$(spread "$work/page.main" 3)" "$(spread "$work/page.floor" 3)"
-row "slow phone: navigation to banner, ms" "$(spread "$work/page.slow-page" 2)" \
+row "  the trainer's first frame put, ms" "$(spread "$work/page.main" 3)" "$(spread "$work/page.floor" 3)"
+row "slow phone: navigation to first picture, ms" "$(spread "$work/page.slow-page" 2)" \
   "$(spread "$work/page.slow-floor" 2)" \
   "$(ratio "$(median "$work/page.slow-page" 2)" "$(median "$work/page.slow-floor" 2)")"
+row "  the trainer's first frame put, ms" "$(spread "$work/page.slow-page" 3)" "$(spread "$work/page.slow-floor" 3)"
 row "page: first key, main thread ms" "$(spread "$work/page.main" 4)"
 row "page: a later key, main thread ms" "$(spread "$work/page.main" 5)"
 row "page: first key / later key" "$(spread "$work/page.ratio")"
-row "page: main thread over a review, ms" "$(spread "$work/page.main" 6)"
-row "page: main thread idle as long, ms" "$(spread "$work/page.main" 7)"
-row "page: review / idle, per run" "$(spread "$work/page.review")"
+row "main thread over a review, ms" "$(spread "$work/page.main" 6)" "$(spread "$work/page.floor" 4)" \
+  "$(ratio "$(median "$work/page.main" 6)" "$(median "$work/page.floor" 4)")"
+row "main thread idle as long, ms" "$(spread "$work/page.main" 7)" "$(spread "$work/page.floor" 5)"
+row "review / idle, per run" "$(spread "$work/page.review")" "$(spread "$work/page.floor-review")"
 log "files in $work"

@@ -1,8 +1,10 @@
 // Times the web page from inside it, in headless Chromium (playwright-core, as the browser test
 // drives it), each run in a fresh profile as on a first visit. The page's own clock
 // (performance.now(), from the start of navigation) gives:
-//   banner     navigation to the first image put on the canvas (the title banner), and to the
-//              animation frame that shows it;
+//   picture    navigation to the paint that first shows a picture: the trainer's first frame,
+//              which index.html carries inline (Element Timing), or else the first image put on
+//              the canvas (the first paint after it); and to that first put, by the trainer
+//              itself (or the floor page's script);
 //   keys       each key's main-thread cost: from the start of its keydown dispatch to the next
 //              task, which runs once the page and the trainer are done with the key (the
 //              trainer answers a key within that task).
@@ -13,15 +15,16 @@
 //   review     the main thread's time over a whole review (R at the menu, REVIEW_MS), and over
 //              as long a span idle at the menu just before it.
 // The floor page (tools/floor_page/: a page that loads one script, which puts one picture on a
-// canvas) is timed the same way to its picture, from a server of its own, unthrottled and on
-// a slow phone: the CPU 4 times slower and DevTools' "Slow 3G" network (2000 ms round trip,
-// 400 kbit/s each way). Each run times the page and the floor in turn, so both see the same
-// load.
+// canvas, and after a key a new one every second, as many as a review presents) is timed the
+// same way, from a server of its own: to its picture, unthrottled and on a slow phone (the CPU
+// 4 times slower and DevTools' "Slow 3G" network: 2000 ms round trip, 400 kbit/s each way), and
+// its main thread idle and over its review. Each run times the page and the floor in turn, so
+// both see the same load.
 //   node measure_page.mjs SITE_DIR RUNS          REVIEW_MS=46500 by default
 // Prints per run:
-//   "page BANNER_MS BANNER_FRAME_MS FIRST_KEY_MS LATER_KEY_MS REVIEW_MAIN_MS IDLE_MAIN_MS"
-//   "floor BANNER_MS BANNER_FRAME_MS", "slow-page BANNER_MS BANNER_FRAME_MS",
-//   "slow-floor BANNER_MS BANNER_FRAME_MS".
+//   "page PICTURE_MS PUT_MS FIRST_KEY_MS LATER_KEY_MS REVIEW_MAIN_MS IDLE_MAIN_MS"
+//   "floor PICTURE_MS PUT_MS REVIEW_MAIN_MS IDLE_MAIN_MS",
+//   "slow-page PICTURE_MS PUT_MS", "slow-floor PICTURE_MS PUT_MS".
 
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
@@ -71,14 +74,25 @@ const floorOrigin = await listen(floorServer);
 
 // Runs in the page before its own scripts, so its keydown listener is the first of all.
 function instrument() {
-  const measured = { banner: null, bannerFrame: null, keys: [] };
+  const measured = { put: null, putFrame: null, painted: null, contentful: null, keys: [] };
   window.__measured = measured;
+  // An image painted inline is on screen at its render time.
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+      if (entry.identifier === 'first-picture') measured.painted = entry.renderTime;
+    }
+  }).observe({ type: 'element', buffered: true });
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+      if (entry.name === 'first-contentful-paint') measured.contentful = entry.startTime;
+    }
+  }).observe({ type: 'paint', buffered: true });
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     const result = put.apply(this, args);
-    if (measured.banner === null) {
-      measured.banner = performance.now();
-      requestAnimationFrame(() => { measured.bannerFrame = performance.now(); });
+    if (measured.put === null) {
+      measured.put = performance.now();
+      requestAnimationFrame(() => { measured.putFrame = performance.now(); });
     }
     return result;
   };
@@ -101,7 +115,7 @@ const slowPhone = {
 };
 
 // Opens `url` in a fresh profile, emulating `slow` if given, and waits for the first picture;
-// then runs `then(page, cdp)` and returns [banner, bannerFrame, ...what `then` returns].
+// then runs `then(page, cdp)` and returns [picture, put, ...what `then` returns].
 async function visit(url, slow, then) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kerbwise-measure-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -119,11 +133,19 @@ async function visit(url, slow, then) {
     }
     await page.addInitScript(instrument);
     await page.goto(url, { timeout: 180000 });
-    await page.waitForFunction(() => window.__measured.bannerFrame !== null, null,
-      { timeout: 180000 });
-    const measured = await page.evaluate(() => window.__measured);
+    // A picture is on screen at the paint that shows it, as the browser reports it: the
+    // inline picture's own paint, or a paint once a picture has been put on the canvas (with
+    // nothing else on the floor page, its first contentful paint). Both come a little after
+    // the paint, and the trainer always puts its first frame.
+    await page.waitForFunction(() => window.__measured.putFrame !== null, null, { timeout: 180000 });
+    await pause(500);
+    const { put, putFrame, painted, contentful } = await page.evaluate(() => window.__measured);
+    let picture = putFrame;
+    if (painted !== null && painted < put) picture = painted;
+    else if (contentful !== null && contentful >= put) picture = contentful;
+    const measured = { picture, put };
     const more = then ? await then(page, cdp) : [];
-    return [measured.banner, measured.bannerFrame, ...more];
+    return [measured.picture, measured.put, ...more];
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });
@@ -136,16 +158,22 @@ async function mainThreadMs(cdp) {
   return 1000 * metrics.find((metric) => metric.name === 'TaskDuration').value;
 }
 
-// At the menu: idle for a review's length, then a whole review, then the keys.
-async function reviewAndKeys(page, cdp) {
+// Idle for a review's length, then a whole review (`key`): [review, idle] main-thread ms.
+async function idleAndReview(page, cdp, key) {
   await cdp.send('Performance.enable');
   await pause(1500);  // the banner's second, then the menu
   const idleStart = await mainThreadMs(cdp);
   await pause(reviewMs);
   const reviewStart = await mainThreadMs(cdp);
-  await page.keyboard.press('r');
+  await page.keyboard.press(key);
   await pause(reviewMs);
   const reviewEnd = await mainThreadMs(cdp);
+  return [reviewEnd - reviewStart, reviewStart - idleStart];
+}
+
+// At the menu: idle for a review's length, then a whole review, then the keys.
+async function reviewAndKeys(page, cdp) {
+  const [review, idle] = await idleAndReview(page, cdp, 'r');
   await pause(1500);  // back at the banner, then the menu
   const keys = ['t', 'a', 'b', 'c', 'd', 'e'];
   for (const [index, key] of keys.entries()) {
@@ -155,7 +183,7 @@ async function reviewAndKeys(page, cdp) {
     await pause(300);
   }
   const [first, ...later] = await page.evaluate(() => window.__measured.keys);
-  return [first, median(later), reviewEnd - reviewStart, reviewStart - idleStart];
+  return [first, median(later), review, idle];
 }
 
 const print = (name, values) => console.log([name, ...values.map((value) => value.toFixed(2))]
@@ -164,7 +192,7 @@ const print = (name, values) => console.log([name, ...values.map((value) => valu
 try {
   for (let run = 0; run < runs; ++run) {
     print('page', await visit(origin, null, reviewAndKeys));
-    print('floor', await visit(floorOrigin, null, null));
+    print('floor', await visit(floorOrigin, null, (page, cdp) => idleAndReview(page, cdp, 'r')));
     print('slow-page', await visit(origin, slowPhone, null));
     print('slow-floor', await visit(floorOrigin, slowPhone, null));
   }

@@ -133,7 +133,8 @@
     }
 
     function showStatus() {
-      status.textContent = hint.progressText || '';
+      const text = hint.progressText || '';
+      if (status.textContent !== text) status.textContent = text;
     }
 
     // A verdict colours the frame round the screen for a moment: green right, red missed.
@@ -293,8 +294,9 @@
     }
     function endRowPress() {
       rowPress = null;
-      mark.hidden = true;
-      callout.hidden = true;
+      // Set only when shown: setting it again would have the browser restyle at every wait.
+      if (!mark.hidden) mark.hidden = true;
+      if (!callout.hidden) callout.hidden = true;
     }
 
     let fieldTap = false;

@@ -40,17 +40,29 @@
     let progressText = '';
     let said = { scene: null, text: null, lines: 0 };
     let pending = false;
+    let shownText = null;  // the rows as the hidden copy holds them
     let clearing = 0;
 
+    // One paragraph a line. Paragraphs that stay keep their nodes, and a line that is the same
+    // is not written again: every node written costs the browser a layout of it.
     function paragraphs(element, lines) {
-      while (element.firstChild) element.removeChild(element.firstChild);
-      for (const line of lines) element.appendChild(document.createElement('p')).textContent = line;
+      while (element.childElementCount > lines.length) element.lastElementChild.remove();
+      lines.forEach((line, i) => {
+        const paragraph = element.children[i] || element.appendChild(document.createElement('p'));
+        if (paragraph.textContent !== line) paragraph.textContent = line;
+      });
     }
 
+    // The live region's paragraphs are made new each time, so that a message the same as the
+    // last one is said again.
     function speak(lines) {
-      paragraphs(live, lines);
+      live.replaceChildren(...lines.map((line) => {
+        const paragraph = document.createElement('p');
+        paragraph.textContent = line;
+        return paragraph;
+      }));
       clearTimeout(clearing);
-      clearing = setTimeout(() => paragraphs(live, []), SAID_MS);
+      clearing = setTimeout(() => live.replaceChildren(), SAID_MS);
     }
 
     function label() {
@@ -80,17 +92,22 @@
     function update() {
       pending = false;
       const lines = linesOf(rows);
-      canvas.setAttribute('aria-label', label());
-      paragraphs(rowsElement, lines);
+      const text = lines.join('\n');
+      const name = label();
+      if (canvas.getAttribute('aria-label') !== name) canvas.setAttribute('aria-label', name);
+      if (text !== shownText) {
+        paragraphs(rowsElement, lines);
+        shownText = text;
+      }
       const message = news(lines);
-      said = { scene, text: lines.join('\n'), lines: lines.length };
+      said = { scene, text, lines: lines.length };
       if (message) speak(message.filter(Boolean));
     }
 
     function changed() {
       if (pending) return;
       pending = true;
-      setTimeout(update, 0);
+      queueMicrotask(update);
     }
 
     return {
