@@ -24,7 +24,6 @@ inline constexpr char esc = 27;
 namespace scan {
 inline constexpr int f1 = 59;
 inline constexpr int f2 = 60;
-inline constexpr int f10 = 68;
 inline constexpr int home = 71;
 inline constexpr int up = 72;
 inline constexpr int page_up = 73;
@@ -35,19 +34,14 @@ inline constexpr int down = 80;
 inline constexpr int page_down = 81;
 inline constexpr int insert = 82;
 inline constexpr int del = 83;
-inline constexpr int shift_f1 = 84;
 inline constexpr int shift_f2 = 85;
-inline constexpr int ctrl_f1 = 94;
 inline constexpr int ctrl_f2 = 95;
 inline constexpr int alt_f1 = 104;
 inline constexpr int alt_f2 = 105;
 inline constexpr int ctrl_left = 115;
 inline constexpr int ctrl_right = 116;
 inline constexpr int ctrl_end = 117;
-inline constexpr int ctrl_page_down = 118;
 inline constexpr int ctrl_home = 119;
-inline constexpr int f11 = 133;
-inline constexpr int f12 = 134;
 inline constexpr int ctrl_page_up = 132;
 }  // namespace scan
 

@@ -143,9 +143,8 @@ async function visit(url, slow, then) {
     let picture = putFrame;
     if (painted !== null && painted < put) picture = painted;
     else if (contentful !== null && contentful >= put) picture = contentful;
-    const measured = { picture, put };
     const more = then ? await then(page, cdp) : [];
-    return [measured.picture, measured.put, ...more];
+    return [picture, put, ...more];
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });

@@ -40,7 +40,6 @@
     let progressText = '';
     let said = { scene: null, text: null, lines: 0 };
     let pending = false;
-    let shownText = null;  // the rows as the hidden copy holds them
     let clearing = 0;
 
     // One paragraph a line. Paragraphs that stay keep their nodes, and a line that is the same
@@ -95,10 +94,7 @@
       const text = lines.join('\n');
       const name = label();
       if (canvas.getAttribute('aria-label') !== name) canvas.setAttribute('aria-label', name);
-      if (text !== shownText) {
-        paragraphs(rowsElement, lines);
-        shownText = text;
-      }
+      paragraphs(rowsElement, lines);
       const message = news(lines);
       said = { scene, text, lines: lines.length };
       if (message) speak(message.filter(Boolean));
