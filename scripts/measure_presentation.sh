@@ -9,8 +9,9 @@
 # 3840x2160 window (a 4K screen), and the web page timed from inside it (measure_page.mjs): its
 # first picture against a floor page, also on a slow phone (CPU 4 times slower, "Slow 3G"), its
 # keys, and its main thread over a review against idle, beside the floor page showing as many
-# frames. OPTIONs go to kerbwise (--gpu, say). A
-# measurement, not a test: the figures vary with the machine and its load.
+# frames and floor pages writing a review's text, without and with its pictures. OPTIONs go to
+# kerbwise (--gpu, say). A measurement, not a test: the figures vary with the machine and its
+# load.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -134,8 +135,12 @@ grep '^pause' "$work/kerbwise.slides" >"$work/pauses"
 grep '^page ' "$work/page" >"$work/page.main"
 awk '{print $4 / $5}' "$work/page.main" >"$work/page.ratio"
 awk '{print $6 / $7}' "$work/page.main" >"$work/page.review"
-for page in floor slow-page slow-floor; do grep "^$page " "$work/page" >"$work/page.$page"; done
-awk '{print $4 / $5}' "$work/page.floor" >"$work/page.floor-review"
+for page in floor floor-text floor-both slow-page slow-floor; do
+  grep "^$page " "$work/page" >"$work/page.$page"
+done
+for floor in floor floor-text floor-both; do
+  awk '{print $4 / $5}' "$work/page.$floor" >"$work/page.$floor-review"
+done
 
 echo "min median max over $runs runs, $priority, load average $load_before to $(cut -d' ' -f1 /proc/loadavg)"
 row "" kerbwise floor "ratio of medians"
@@ -165,4 +170,12 @@ row "main thread over a review, ms" "$(spread "$work/page.main" 6)" "$(spread "$
   "$(ratio "$(median "$work/page.main" 6)" "$(median "$work/page.floor" 4)")"
 row "main thread idle as long, ms" "$(spread "$work/page.main" 7)" "$(spread "$work/page.floor" 5)"
 row "review / idle, per run" "$(spread "$work/page.review")" "$(spread "$work/page.floor-review")"
+row "review, floor page with text only, ms" "" "$(spread "$work/page.floor-text" 4)"
+row "  idle, ms; review / idle" "" "$(spread "$work/page.floor-text" 5)" \
+  "$(spread "$work/page.floor-text-review")"
+row "review, floor with pictures + text, ms" "$(spread "$work/page.main" 6)" \
+  "$(spread "$work/page.floor-both" 4)" \
+  "$(ratio "$(median "$work/page.main" 6)" "$(median "$work/page.floor-both" 4)")"
+row "  idle, ms; review / idle" "" "$(spread "$work/page.floor-both" 5)" \
+  "$(spread "$work/page.floor-both-review")"
 log "files in $work"

@@ -18,12 +18,15 @@
 // canvas, and after a key a new one every second, as many as a review presents) is timed the
 // same way, from a server of its own: to its picture, unthrottled and on a slow phone (the CPU
 // 4 times slower and DevTools' "Slow 3G" network: 2000 ms round trip, 400 kbit/s each way), and
-// its main thread idle and over its review. Each run times the page and the floor in turn, so
-// both see the same load.
+// its main thread idle and over its review. Two more floors of a review show what its text costs
+// any page: one writes only the text a review must write for a screen reader and the progress
+// line, with no pictures (`?text`), the other both pictures and text (`?both`). Each run times
+// the page and the floors in turn, so all see the same load.
 //   node measure_page.mjs SITE_DIR RUNS          REVIEW_MS=46500 by default
 // Prints per run:
 //   "page PICTURE_MS PUT_MS FIRST_KEY_MS LATER_KEY_MS REVIEW_MAIN_MS IDLE_MAIN_MS"
 //   "floor PICTURE_MS PUT_MS REVIEW_MAIN_MS IDLE_MAIN_MS",
+//   "floor-text ..." and "floor-both ..." the same for the floors with text,
 //   "slow-page PICTURE_MS PUT_MS", "slow-floor PICTURE_MS PUT_MS".
 
 import { chromium } from 'playwright-core';
@@ -191,7 +194,11 @@ const print = (name, values) => console.log([name, ...values.map((value) => valu
 try {
   for (let run = 0; run < runs; ++run) {
     print('page', await visit(origin, null, reviewAndKeys));
-    print('floor', await visit(floorOrigin, null, (page, cdp) => idleAndReview(page, cdp, 'r')));
+    const floors = [['floor', ''], ['floor-text', '?text'], ['floor-both', '?both']];
+    for (const [name, query] of floors) {
+      const review = (page, cdp) => idleAndReview(page, cdp, 'r');
+      print(name, await visit(floorOrigin + query, null, review));
+    }
     print('slow-page', await visit(origin, slowPhone, null));
     print('slow-floor', await visit(floorOrigin, slowPhone, null));
   }
