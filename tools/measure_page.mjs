@@ -191,13 +191,14 @@ async function reviewAndKeys(page, cdp) {
 const print = (name, values) => console.log([name, ...values.map((value) => value.toFixed(2))]
   .join(' '));
 
+const floors = [['floor', ''], ['floor-text', '?text'], ['floor-both', '?both']];
+const floorReview = (page, cdp) => idleAndReview(page, cdp, 'r');
+
 try {
   for (let run = 0; run < runs; ++run) {
     print('page', await visit(origin, null, reviewAndKeys));
-    const floors = [['floor', ''], ['floor-text', '?text'], ['floor-both', '?both']];
     for (const [name, query] of floors) {
-      const review = (page, cdp) => idleAndReview(page, cdp, 'r');
-      print(name, await visit(floorOrigin + query, null, review));
+      print(name, await visit(floorOrigin + query, null, floorReview));
     }
     print('slow-page', await visit(origin, slowPhone, null));
     print('slow-floor', await visit(floorOrigin, slowPhone, null));
