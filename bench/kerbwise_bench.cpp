@@ -84,7 +84,7 @@ void test_session(benchmark::State& state) {
     Trainer trainer(host);
     testing::Learner learner(host, trainer, testing::Learner::one_test(),
                              testing::Learner::Eyes::state);
-    benchmark::DoNotOptimize(trainer.run());
+    benchmark::DoNotOptimize(run_to_end(trainer, host));
   }
 }
 BENCHMARK(test_session)->Name("test session/21 right answers")->Unit(benchmark::kMicrosecond);

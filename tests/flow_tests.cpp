@@ -57,7 +57,7 @@ class FlowTest : public ::testing::Test {
     const Image image = trainer.screen().visible_image();
     return text_rows(image.pixels, image.width);
   }
-  std::optional<int> run() { return ::kerbwise::testing::run(trainer).exit_status; }
+  std::optional<int> run() { return ::kerbwise::testing::run(trainer, host).exit_status; }
   // Frames presented at `time`, in order.
   std::vector<const Frame*> frames_at(HostTime time) const {
     std::vector<const Frame*> found;

@@ -41,7 +41,7 @@ std::set<std::string> keys_the_waits_act_on() {
   });
   learner.misses_per_test = 1;
   try {
-    trainer.run();
+    run_to_end(trainer, host);
   } catch (const ScriptExhausted&) {
     ADD_FAILURE() << "the run did not end by Q";
   }

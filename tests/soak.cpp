@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   int status = -1;
   try {
-    status = trainer.run();
+    status = kerbwise::run_to_end(trainer, host);
   } catch (const kerbwise::ScriptExhausted& exhausted) {
     std::fprintf(stderr, "the trainer stopped early: %s\n", exhausted.what());
     return 1;

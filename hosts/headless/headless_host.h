@@ -79,7 +79,7 @@ class ScriptExhausted : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class HeadlessHost final : public Host {
+class HeadlessHost final : public BlockingHost {
  public:
   HeadlessHost() = default;
 

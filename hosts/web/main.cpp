@@ -6,7 +6,7 @@
 int main() {
   kerbwise::WebHost& host = kerbwise::web_host();
   kerbwise::Trainer trainer(host);
-  const int status = trainer.run();
+  const int status = kerbwise::run_to_end(trainer, host);
   host.finished();
   return status;
 }

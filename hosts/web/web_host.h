@@ -13,7 +13,7 @@
 
 namespace kerbwise {
 
-class WebHost final : public Host {
+class WebHost final : public BlockingHost {
  public:
   WebHost() = default;
   WebHost(const WebHost&) = delete;

@@ -33,7 +33,7 @@ using testing::Round;
 
 // The headless host's script and virtual clock, with every wait that could block on the page
 // going through a real sleep of the event loop; a poll never does, as on the page.
-class SleepingHost final : public Host {
+class SleepingHost final : public BlockingHost {
  public:
   explicit SleepingHost(HeadlessHost& inner) : inner_(inner) {}
   void present(const Image& image) override { inner_.present(image); }
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     if (restart_count == kWarmUp) after_warm_up = mark();
     if (restart_count == restarts) last = mark();
   };
-  const int status = trainer.run();
+  const int status = run_to_end(trainer, host);
 
   std::printf("web soak: %ld restarts, %lld whole tests, %ld sleeps; exit status %d\n",
               static_cast<long>(trainer.restarts()),

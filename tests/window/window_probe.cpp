@@ -82,7 +82,7 @@ std::vector<PaletteImage> review_pages() {
     host.type("r");
   });
   try {
-    trainer.run();
+    run_to_end(trainer, host);
   } catch (const ScriptExhausted&) {
   }
   std::vector<PaletteImage> pages;
@@ -140,7 +140,7 @@ TestScreens headless_test(double time_of_day, std::string_view name, std::string
     }
   });
   try {
-    trainer.run();
+    run_to_end(trainer, host);
   } catch (const ScriptExhausted&) {
   }
   if (verdict_frame < host.frames().size()) {
