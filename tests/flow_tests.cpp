@@ -701,11 +701,26 @@ TEST_F(FlowTest, F2DuringAPictureAbandonsItHalfDrawn) {
     EXPECT_FALSE(frame.width == 320 && frame.pixels[100 * 320 + 116] != 0);
 }
 
+// A learner who never stops, at a wait that takes time and at one that takes none, fails the
+// test with the reason, within seconds, instead of running on until the memory is gone.
+TEST_F(FlowTest, AScriptThatNeverEndsFailsWithItsReason) {
+  for (const bool timed : {false, true}) {
+    HeadlessHost endless;
+    Trainer runaway(endless);
+    endless.on_idle([&] {
+      endless.press(timed ? "t" : "x");
+      if (timed) endless.press(std::string(1, key::esc), Timing::when_idle());
+    });
+    EXPECT_THROW(::kerbwise::testing::run(runaway, endless), RunawayScript) << timed;
+  }
+}
+
 // Long runs: make test runs them, make check leaves them out.
 using FlowSoak = FlowTest;
 
 TEST_F(FlowSoak, ThousandsOfRestartsLeaveNothingBehind) {
   host.keep_frames(false);
+  host.set_time_limit(std::chrono::hours(24 * 30));
   // Each start in turn: a review stopped at once, a test stopped at its first question, a
   // whole test; the quit after 10,000 restarts.
   constexpr Round kRounds[] = {Round::review_stopped, Round::test_stopped, Round::whole_test};
