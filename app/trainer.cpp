@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/wait_tables.h"
 #include "signs/signs.h"
 
 namespace kerbwise {
@@ -20,15 +21,10 @@ using Effect = WaitHint::Effect;
 using Kind = WaitHint::Kind;
 using Scene = WaitHint::Scene;
 using Act = WaitRow::Act;
-constexpr char kEscText[] = {key::esc, '\0'};
-constexpr std::string_view kEscKey(kEscText, 1);
-constexpr WaitRow kMenuRows[] = {{{"T", "Test"}, Act::take_test},
-                                 {{"R", "Review"}, Act::take_review},
-                                 {{"Q", "Quit", 0, Effect::ends_program}, Act::quit}};
-constexpr WaitRow kEscRow{{kEscKey, "Esc", 0, Effect::throws_work_away}, Act::restart};
-constexpr WaitRow kReviewRows[] = {kEscRow};
-constexpr WaitRow kTryAgainRows[] = {{{"Y", "Yes"}, Act::restart},
-                                     {{"N", "No", 0, Effect::ends_program}, Act::quit}};
+using wait_tables::kEscRow;
+using wait_tables::kMenuRows;
+using wait_tables::kReviewRows;
+using wait_tables::kTryAgainRows;
 
 }  // namespace
 

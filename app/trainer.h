@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/state.h"
+#include "app/wait_tables.h"
 #include "platform/event_loop.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -20,14 +21,6 @@
 #include "platform/tone_sequencer.h"
 
 namespace kerbwise {
-
-// One row of a wait's table: the choice as the host hears of it, and what taking it does. The
-// hint of the wait is made from its rows, and the wait's key handling reads the same rows.
-struct WaitRow {
-  enum class Act { take_test, take_review, quit, restart, answer };
-  WaitHint::Choice choice;
-  Act act = Act::answer;
-};
 
 // Where the trainer stands each time it hands control back to its host.
 struct TrainerWait {

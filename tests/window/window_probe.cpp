@@ -7,7 +7,7 @@
 //       Polls the window until it shows SCREEN (title, instructions, typed, sign, review,
 //       answers or verdict), at most SECONDS; FILE is created once the expected pages are
 //       computed and polling starts, so that a screen shown only briefly is not missed. "sign"
-//       is any of the 22 pictures and prints the index it matched; "review" is any slide of a
+//       is any of the signs' pictures and prints the index it matched; "review" is any slide of a
 //       review, with or without its name; "typed" is the name prompt with NAME typed
 //       and not yet entered; "answers" and "verdict" are those of a test whose first sign is N,
 //       taken by the player NAME who answers KEY. Exit status 0 on a match; 1 on a timeout,
@@ -258,7 +258,7 @@ int usage() {
 
 int wait_for(const XConnection& x, Window window, std::string_view screen, double seconds,
              const Arguments& arguments) {
-  // The pages that count as the screen: for "sign" any of the 22 pictures, which sign_shown
+  // The pages that count as the screen: for "sign" any sign's picture, which sign_shown
   // tells apart, with sign 1 standing for them in a failure's pictures.
   std::vector<PaletteImage> candidates;
   if (screen == "sign") {

@@ -1,4 +1,4 @@
-#include "export/first_picture.h"
+#include "hosts/web/first_picture/first_picture.h"
 
 #include <stdexcept>
 

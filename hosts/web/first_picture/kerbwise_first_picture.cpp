@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "export/first_picture.h"
 #include "export/fresh_file.h"
+#include "hosts/web/first_picture/first_picture.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string_view(argv[1]).empty()) {
