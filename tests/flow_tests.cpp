@@ -704,6 +704,53 @@ TEST_F(FlowTest, F2DuringAPictureAbandonsItHalfDrawn) {
     EXPECT_FALSE(frame.width == 320 && frame.pixels[100 * 320 + 116] != 0);
 }
 
+// A host that only keeps time: the test steps the trainer itself, as the page does, and nothing
+// arrives but what the test resumes it with.
+class SteppingHost final : public Host {
+ public:
+  void present(const Image&) override { ++frames; }
+  std::optional<InputEvent> poll_input() override { return std::nullopt; }
+  HostTime now() const override { return time; }
+  double seconds_since_midnight() const override { return 12 * 3600.0; }
+  void beep() override {}
+
+  HostTime time{};
+  int frames = 0;
+};
+
+// The trainer returns at each wait with what it waits for, goes on waiting when woken early or
+// by a key the wait ignores, and ends when resumed with the key that quits.
+TEST(SteppedTrainer, ReturnsAtEveryWaitWithItsDeadlineAndRunsOnWhenResumed) {
+  SteppingHost host;
+  Trainer trainer(host);
+  TrainerWait wait = trainer.start();
+  EXPECT_FALSE(wait.ended);
+  EXPECT_EQ(wait.deadline, 1s) << "the banner's pause";
+  const int banner_frames = host.frames;
+  EXPECT_EQ(banner_frames, 1);
+
+  host.time = 400ms;
+  wait = trainer.resume(std::nullopt);
+  EXPECT_EQ(wait.deadline, 1s) << "woken early, the pause goes on to its end";
+  wait = trainer.resume(InputEvent::key_text("x"));
+  EXPECT_EQ(wait.deadline, 1s) << "a key typed in a pause waits for the menu";
+
+  host.time = 1s;
+  wait = trainer.resume(std::nullopt);
+  EXPECT_FALSE(wait.ended);
+  EXPECT_EQ(wait.deadline, std::nullopt) << "the menu waits for a key";
+  EXPECT_EQ(host.frames, banner_frames + 1);
+  const Image menu = trainer.screen().visible_image();
+  EXPECT_EQ(text_row(menu.pixels, menu.width, 9), "(T)est or (R)eview or (Q)uit?");
+
+  wait = trainer.resume(InputEvent::key_text("z"));
+  EXPECT_EQ(wait.deadline, std::nullopt) << "a key the menu ignores";
+  wait = trainer.resume(InputEvent::key_text("Q"));
+  EXPECT_TRUE(wait.ended);
+  EXPECT_EQ(wait.exit_status, 0);
+  EXPECT_EQ(trainer.screen().mode(), DisplayMode::text);
+}
+
 // A learner who never stops, at a wait that takes time and at one that takes none, fails the
 // test with the reason, within seconds, instead of running on until the memory is gone.
 TEST_F(FlowTest, AScriptThatNeverEndsFailsWithItsReason) {
