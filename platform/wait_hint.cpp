@@ -10,8 +10,9 @@ namespace kerbwise {
 
 namespace {
 
-// Each value beside the name the page gets for it, in the enum's order: the name is found by
-// the value, and a table whose values are out of that order does not compile.
+// Each value beside the name the page gets for it, in the enum's order: a table whose values
+// are out of that order does not compile. Only the names are kept for the program to look up
+// by the value.
 template <typename Enum>
 struct Named {
   Enum value;
@@ -19,49 +20,55 @@ struct Named {
 };
 
 template <typename Enum, std::size_t size>
-constexpr bool in_enum_order(const std::array<Named<Enum>, size>& names) {
+constexpr bool in_enum_order(const std::array<Named<Enum>, size>& named, Enum last) {
+  if (static_cast<std::size_t>(last) + 1 != size) return false;
   for (std::size_t i = 0; i < size; ++i) {
-    if (static_cast<std::size_t>(names[i].value) != i) return false;
+    if (static_cast<std::size_t>(named[i].value) != i) return false;
   }
   return true;
 }
 
 template <typename Enum, std::size_t size>
-std::string_view name_in(const std::array<Named<Enum>, size>& names, Enum value) {
-  const auto index = static_cast<std::size_t>(value);
-  return index < names.size() ? names[index].name : std::string_view{};
+constexpr std::array<std::string_view, size> names_of(const std::array<Named<Enum>, size>& named) {
+  std::array<std::string_view, size> names{};
+  for (std::size_t i = 0; i < size; ++i) names[i] = named[i].name;
+  return names;
+}
+
+template <std::size_t size>
+std::string_view name_in(const std::array<std::string_view, size>& names, std::size_t index) {
+  return index < names.size() ? names[index] : std::string_view{};
 }
 
 using Kind = WaitHint::Kind;
 using Scene = WaitHint::Scene;
 using Effect = WaitHint::Effect;
 
-constexpr std::array<Named<Kind>, 6> kKindNames = {{{Kind::none, "none"},
-                                                    {Kind::menu, "menu"},
-                                                    {Kind::line, "line"},
-                                                    {Kind::answers, "answers"},
-                                                    {Kind::review, "review"},
-                                                    {Kind::try_again, "try-again"}}};
-constexpr std::array<Named<Scene>, 10> kSceneNames = {{{Scene::banner, "banner"},
-                                                       {Scene::menu, "menu"},
-                                                       {Scene::name, "name"},
-                                                       {Scene::sign, "sign"},
-                                                       {Scene::answers, "answers"},
-                                                       {Scene::right, "right"},
-                                                       {Scene::missed, "missed"},
-                                                       {Scene::result, "result"},
-                                                       {Scene::slide, "slide"},
-                                                       {Scene::ended, "ended"}}};
-constexpr std::array<Named<Effect>, 3> kEffectNames = {
-    {{Effect::none, "none"},
-     {Effect::throws_work_away, "throws-work-away"},
-     {Effect::ends_program, "ends-program"}}};
-static_assert(in_enum_order(kKindNames) &&
-              kKindNames.size() == static_cast<std::size_t>(Kind::try_again) + 1);
-static_assert(in_enum_order(kSceneNames) &&
-              kSceneNames.size() == static_cast<std::size_t>(Scene::ended) + 1);
-static_assert(in_enum_order(kEffectNames) &&
-              kEffectNames.size() == static_cast<std::size_t>(Effect::ends_program) + 1);
+constexpr std::array<Named<Kind>, 6> kKinds = {{{Kind::none, "none"},
+                                                {Kind::menu, "menu"},
+                                                {Kind::line, "line"},
+                                                {Kind::answers, "answers"},
+                                                {Kind::review, "review"},
+                                                {Kind::try_again, "try-again"}}};
+constexpr std::array<Named<Scene>, 10> kScenes = {{{Scene::banner, "banner"},
+                                                   {Scene::menu, "menu"},
+                                                   {Scene::name, "name"},
+                                                   {Scene::sign, "sign"},
+                                                   {Scene::answers, "answers"},
+                                                   {Scene::right, "right"},
+                                                   {Scene::missed, "missed"},
+                                                   {Scene::result, "result"},
+                                                   {Scene::slide, "slide"},
+                                                   {Scene::ended, "ended"}}};
+constexpr std::array<Named<Effect>, 3> kEffects = {{{Effect::none, "none"},
+                                                    {Effect::throws_work_away, "throws-work-away"},
+                                                    {Effect::ends_program, "ends-program"}}};
+static_assert(in_enum_order(kKinds, Kind::try_again));
+static_assert(in_enum_order(kScenes, Scene::ended));
+static_assert(in_enum_order(kEffects, Effect::ends_program));
+constexpr auto kKindNames = names_of(kKinds);
+constexpr auto kSceneNames = names_of(kScenes);
+constexpr auto kEffectNames = names_of(kEffects);
 
 bool is_upper_letter(char c) {
   return c >= 'A' && c <= 'Z';
@@ -128,15 +135,15 @@ bool WaitHint::acts_on(std::string_view key_text) const {
 }
 
 std::string_view name_of(WaitHint::Kind kind) {
-  return name_in(kKindNames, kind);
+  return name_in(kKindNames, static_cast<std::size_t>(kind));
 }
 
 std::string_view name_of(WaitHint::Scene scene) {
-  return name_in(kSceneNames, scene);
+  return name_in(kSceneNames, static_cast<std::size_t>(scene));
 }
 
 std::string_view name_of(WaitHint::Effect effect) {
-  return name_in(kEffectNames, effect);
+  return name_in(kEffectNames, static_cast<std::size_t>(effect));
 }
 
 }  // namespace kerbwise

@@ -73,6 +73,10 @@ struct WaitHint {
   // comes: a choice, F2, a key the name prompt edits with, any key at the answers and at a
   // pause. A host lets its own keys (a browser's, say) act only on the others.
   bool acts_on(std::string_view key_text) const;
+  // Whether a choice taken at this wait acts only once the pause on screen ends (a review's Esc,
+  // at the end of its slide), not at once: a host need not ask for such a key twice, and may
+  // show that it is coming.
+  bool acts_when_the_pause_ends() const { return kind == Kind::review; }
 
   friend bool operator==(const WaitHint& a, const WaitHint& b) {
     return a.kind == b.kind && a.scene == b.scene && a.progress == b.progress &&

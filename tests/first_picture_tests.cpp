@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "app/trainer.h"
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 // The web page's build writes the picture with the tool and puts what it prints into
 // index.html: the file must be the trainer's first frame, read back as colour numbers, and the
-// count the most keys the trainer's hints announce.
+// figures the most keys the trainer's hints announce and the frame's size.
 TEST(FirstPicture, TheToolWritesTheTrainersFirstFrameAndItsMostKeys) {
   HeadlessHost host;
   Trainer trainer(host);
@@ -35,7 +36,13 @@ TEST(FirstPicture, TheToolWritesTheTrainersFirstFrameAndItsMostKeys) {
   const bool printed = fgets(line.data(), line.size(), tool) != nullptr;
   ASSERT_EQ(pclose(tool), 0);
   ASSERT_TRUE(printed);
-  EXPECT_EQ(std::stoi(line.data()), host.hint().most_choices);
+  std::istringstream figures(line.data());
+  int most_choices = 0, width = 0, height = 0;
+  figures >> most_choices >> width >> height;
+  EXPECT_TRUE(figures) << line.data();
+  EXPECT_EQ(most_choices, host.hint().most_choices);
+  EXPECT_EQ(width, first.width);
+  EXPECT_EQ(height, first.height);
   EXPECT_GT(host.hint().most_choices, 0);
 
   const auto picture = testing::read_page_png(file);

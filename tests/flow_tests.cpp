@@ -328,6 +328,10 @@ TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOnWhereItIsAndHowFar) {
         std::string(name_of(wait.scene)) + " at " + std::to_string(wait.time.count()) + " us";
     EXPECT_EQ(name_of(wait.kind), kind_of.at(name_of(wait.scene))) << at;
     EXPECT_EQ(wait.timed, is_pause(wait.scene)) << at;
+    // Keys offered while the trainer pauses act when the pause ends, as the hint says.
+    if (!wait.choices.empty()) {
+      EXPECT_EQ(WaitHint{.kind = wait.kind}.acts_when_the_pause_ends(), wait.timed) << at;
+    }
     EXPECT_EQ(wait.most_choices, static_cast<int>(most_choices)) << at;
     ASSERT_GE(wait.frames, 1u) << at;
     const Frame& frame = host.frames()[wait.frames - 1];

@@ -271,11 +271,11 @@
         return;
       }
       const r = canvas.getBoundingClientRect();
-      const rowHeight = r.height / 25;
+      const rowBox = screen.rowBox(choice.row);
       mark.style.left = r.left + 'px';
       mark.style.width = r.width + 'px';
-      mark.style.top = r.top + (choice.row - 1) * rowHeight + 'px';
-      mark.style.height = rowHeight + 'px';
+      mark.style.top = rowBox.top + 'px';
+      mark.style.height = rowBox.height + 'px';
       mark.hidden = false;
       callout.textContent = keyName(choice).replace(', ', '  ');
       callout.hidden = false;

@@ -75,7 +75,10 @@
   let mostChoices = picture ? Number(picture.dataset.mostChoices) || 0 : 0;
   bridge = kerbwise.createBridge({
     present: screen.present,
-    text: reader.text,
+    text: (rows) => {
+      screen.text(rows);
+      reader.text(rows);
+    },
     beep: sound.beep,
     hint: (hint) => {
       if (hint.mostChoices !== mostChoices) {

@@ -21,9 +21,6 @@
     ended: 'the end',
   };
 
-  // The scene a wait stands for, where a hint names none.
-  const KIND_SCENES = { menu: 'menu', line: 'name', answers: 'answers', review: 'slide', 'try-again': 'result' };
-
   // Rows without the blanks around them, empty rows left out.
   function linesOf(rows) {
     return rows.map((row) => row.trim()).filter((row) => row !== '');
@@ -112,7 +109,7 @@
         changed();
       },
       hint: (hint) => {
-        scene = hint.scene || KIND_SCENES[hint.kind] || 'none';
+        scene = hint.scene || 'none';
         progressText = hint.progressText || '';
         changed();
       },

@@ -61,11 +61,17 @@
     const source = document.createElement('canvas');
     const sourceContext = source.getContext('2d');
     let shown = null;  // {width, height} of the image in `source`
-    let box = { x: 0, y: 0, width: 320, height: 240 };
+    // Until the trainer's first frame, the size of the first picture, which the site's build
+    // makes the size of that frame (or, without it, of the canvas as the page has it).
+    const first = picture ? { width: picture.width, height: picture.height }
+      : { width: canvas.width, height: canvas.height };
+    let box = { x: 0, y: 0, width: canvas.width, height: canvas.height };
     let fit = null;    // how the image is put into the box now
+    let textRows = 0;  // the text rows the trainer gives for the image shown
 
     function plan() {
-      return fitScreen(box, shown ? shown.width : 320, shown ? shown.height : 200);
+      const size = shown || first;
+      return fitScreen(box, size.width, size.height);
     }
 
     // The image's rows `firstRow` to `firstRow + rowCount` (all of them by default), enlarged
@@ -119,15 +125,28 @@
       }
     }
 
-    // The text row (1 to 25) of the 320×200 page under a point of the page, if any.
-    function rowAt(clientX, clientY) {
-      const rect = canvas.getBoundingClientRect();
-      if (!shown || shown.height !== 200 || clientX < rect.left || clientX >= rect.right ||
-          clientY < rect.top || clientY >= rect.bottom) return 0;
-      return Math.floor((clientY - rect.top) / rect.height * 25) + 1;
+    // The screen's text rows, as the trainer gives them with each frame: how many there are
+    // is how the screen's height divides into rows.
+    function text(rows) {
+      textRows = rows.length;
     }
 
-    return { place, present, rowAt };
+    // The text row (1 to the rows there are) under a point of the page, if any.
+    function rowAt(clientX, clientY) {
+      const rect = canvas.getBoundingClientRect();
+      if (!shown || !textRows || clientX < rect.left || clientX >= rect.right ||
+          clientY < rect.top || clientY >= rect.bottom) return 0;
+      return Math.min(textRows, Math.floor((clientY - rect.top) / rect.height * textRows) + 1);
+    }
+
+    // Where text row `row` (from 1) is on the page: its top and height in CSS pixels.
+    function rowBox(row) {
+      const rect = canvas.getBoundingClientRect();
+      const height = textRows ? rect.height / textRows : 0;
+      return { top: rect.top + (row - 1) * height, height };
+    }
+
+    return { place, present, text, rowAt, rowBox };
   }
 
   kerbwise.fitScreen = fitScreen;

@@ -52,10 +52,16 @@ cp "$build/web-wasm/hosts/web/kerbwise.js" "$build/web-wasm/hosts/web/kerbwise.w
   "$build/web-wasm/hosts/web/kerbwise-sheet.js" "$plain/"
 # 16 and 32 for the browser's tab (the 16 is drawn for its size), the rest for the manifest.
 "$icons" "$plain/icons" 16 32 48 192 512
-# The first frame and the most keys the trainer's waits offer, for index.html to lay out the
-# page as the trainer will before it has loaded.
-most_choices=$("$picture" "$plain/first-picture.png")
-sed -i "s|@MOST_CHOICES@|$most_choices|" "$plain/index.html"
+# The first frame, its size and the most keys the trainer's waits offer, for index.html to lay
+# out the page as the trainer will before it has loaded.
+figures=$("$picture" "$plain/first-picture.png")
+read -r most_choices picture_width picture_height <<<"$figures"
+if [ -z "$picture_height" ]; then
+  echo "build_site: kerbwise_first_picture printed \"$figures\", not three figures" >&2
+  exit 1
+fi
+sed -i -e "s|@MOST_CHOICES@|$most_choices|" -e "s|@FIRST_PICTURE_WIDTH@|$picture_width|" \
+  -e "s|@FIRST_PICTURE_HEIGHT@|$picture_height|" "$plain/index.html"
 release=$(sed -n 's/^project(kerbwise VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 if [ -z "$release" ]; then
   echo "build_site: no project(kerbwise VERSION ...) in CMakeLists.txt" >&2

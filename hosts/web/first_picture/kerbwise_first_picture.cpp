@@ -1,6 +1,7 @@
-// kerbwise_first_picture: writes the trainer's first frame as a PNG file and prints the most
-// keys any wait offers. The web page's build puts both into index.html, which shows the
-// picture where the screen will be before the trainer has loaded.
+// kerbwise_first_picture: writes the trainer's first frame as a PNG file and prints, on one
+// line, the most keys any wait offers and the frame's width and height. The web page's build
+// puts the picture and the figures into index.html, which shows the picture where and as large
+// as the screen will be before the trainer has loaded.
 
 #include <iostream>
 #include <string_view>
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   if (argc != 2 || std::string_view(argv[1]).empty()) {
     std::cerr << "Usage: kerbwise_first_picture FILE.png\n"
               << "Writes the trainer's first frame to FILE.png and prints the most keys any "
-                 "wait offers.\n";
+                 "wait offers, the frame's width and its height.\n";
     return 2;
   }
   const kerbwise::FirstPicture picture = kerbwise::first_picture();
@@ -27,6 +28,6 @@ int main(int argc, char** argv) {
               << std::generic_category().message(error) << "\n";
     return 1;
   }
-  std::cout << picture.most_choices << "\n";
+  std::cout << picture.most_choices << " " << picture.width << " " << picture.height << "\n";
   return 0;
 }
