@@ -5,13 +5,15 @@
 (function (kerbwise) {
   // `page`: present(rgba, width, height), text(rows), beep(), hint(hint), finished(),
   // toggleFullscreen(). A hint is { kind, scene, choices: [{ key, label, row, effect, text }],
-  // progress: { right, tries, goal } | { slide, slides } | null, progressText, mostChoices },
+  // progress: { right, tries, goal } | { slide, slides } | null, progressText, mostChoices,
+  // actsWhenThePauseEnds },
   // every name and number as the trainer gives it.
   function createBridge(page) {
     let running = false;
     let held = false;  // while the page's help is open nothing reaches the trainer
     let timer = 0;  // the trainer's deadline, once it waits for one
-    let hint = { kind: 'none', scene: 'banner', choices: [], progress: null, progressText: '', mostChoices: 0 };
+    let hint = { kind: 'none', scene: 'banner', choices: [], progress: null, progressText: '', mostChoices: 0,
+      actsWhenThePauseEnds: false };
     let building = null;
     let repeating = false;  // the key being handed on is one held down
 
@@ -79,8 +81,8 @@
       },
       sleep: sleep,
       beep: page.beep,
-      hintBegin: (kind, scene, progressText, mostChoices) => {
-        building = { kind, scene, choices: [], progress: null, progressText, mostChoices };
+      hintBegin: (kind, scene, progressText, mostChoices, actsWhenThePauseEnds) => {
+        building = { kind, scene, choices: [], progress: null, progressText, mostChoices, actsWhenThePauseEnds };
       },
       hintProgress: (progress) => {
         building.progress = progress;

@@ -56,12 +56,14 @@ EM_JS(void, kerbwise_web_show_text, (const char* rows, int size), {
 });
 
 // The wait hint, one choice at a time: the page shows those keys until the next hint. Every
-// text is UTF-8 with its size.
+// text is UTF-8 with its size; `acts_when_the_pause_ends` is 1 where the wait's keys act only
+// once the pause on screen is over (a review's slide).
 EM_JS(void, kerbwise_web_hint_begin, (const char* kind, int kind_size, const char* scene,
                                       int scene_size, const char* progress, int progress_size,
-                                      int most_choices), {
+                                      int most_choices, int acts_when_the_pause_ends), {
   Module.page.hintBegin(UTF8ToString(kind, kind_size), UTF8ToString(scene, scene_size),
-                        UTF8ToString(progress, progress_size), most_choices);
+                        UTF8ToString(progress, progress_size), most_choices,
+                        acts_when_the_pause_ends !== 0);
 });
 
 EM_JS(void, kerbwise_web_hint_test, (int right, int tries, int goal), {
@@ -212,7 +214,8 @@ void WebHost::hint_wait(const WaitHint& hint) {
   const std::string progress = progress_text(hint.progress);
   kerbwise_web_hint_begin(kind.data(), static_cast<int>(kind.size()), scene.data(),
                           static_cast<int>(scene.size()), progress.data(),
-                          static_cast<int>(progress.size()), hint.most_choices);
+                          static_cast<int>(progress.size()), hint.most_choices,
+                          hint.acts_when_the_pause_ends() ? 1 : 0);
   if (const auto* test = std::get_if<TestProgress>(&hint.progress)) {
     kerbwise_web_hint_test(test->right, test->tries, test->goal);
   }
