@@ -96,6 +96,13 @@
       });
       var picture = document.getElementById('first-picture');
       if (picture) picture.remove();
+      // The browser refused the page's style with its scripts; set through the style objects,
+      // the sentence still looks as the page's own.
+      if (why === 'refused') {
+        document.body.style.cssText = 'margin: 0; background: #000';
+        notice.style.cssText = 'margin: 0; padding: 1em; text-align: center; color: #fff; ' +
+          'background: #a00; font: 16px/1.4 system-ui, sans-serif';
+      }
     };
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', say); else say();
   };

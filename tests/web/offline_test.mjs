@@ -442,7 +442,7 @@ async function openSheet(url, what) {
     const status = document.getElementById('sheet-status');
     const box = status ? status.getBoundingClientRect() : { height: 0 };
     return { state, text: status ? status.innerText : '', shown: box.height > 0,
-      scripts: self.kerbwiseBuilds || [], done: Boolean(state) || (status && box.height > 0 && status.querySelector('a')) };
+      scripts: self.kerbwiseBuilds || [], done: Boolean(state || (status && box.height > 0 && status.querySelector('a'))) };
   }));
 }
 
