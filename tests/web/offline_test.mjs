@@ -24,9 +24,10 @@
 //              one a load runs nothing and says so in sight; never a mix.
 // odd_hosts    start-up failures said in sight, after one reload and no more, with a worker and
 //              without: a script missing on a single-page-app host, a damaged script, a
-//              damaged module, a host that squeezes the page's spaces; the study sheet without
-//              its script, and the study sheet through a deploy from a server with max-age
-//              and no worker.
+//              damaged module, a host that squeezes the page's spaces; a script that never
+//              comes (the page's own sentence, in sight after a few seconds); the study sheet
+//              without its script, and the study sheet through a deploy from a server with
+//              max-age and no worker.
 // root_only    a server that answers the page only at / (404 for /index.html): the worker
 //              keeps an offline copy, and a deploy still arrives whole.
 // two_copies   two builds in two folders of one address: after a visit to both, both load
@@ -110,12 +111,14 @@ const requests = [];  // every request the server answered, for a failure's repo
 // `noSlash` serves a folder's page at its address without the slash (no redirect);
 // `rootOnly` answers the page only at the folder's address (404 for index.html); `fallback`
 // answers an address it has no file for with the page of the folder above it, as a host of
-// single-page apps does; `squeeze` turns every run of white space in a page into one space.
+// single-page apps does; `squeeze` turns every run of white space in a page into one space;
+// `stall` never answers the addresses it matches.
 function serve(root, { maxAge = false, noSlash = false, rootOnly = false, fallback = false, squeeze = false,
-  port = 0 } = {}) {
+  stall = null, port = 0 } = {}) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     requests.push(`${url.pathname}${url.search}${request.headers['if-modified-since'] ? ' (if modified)' : ''}`);
+    if (stall && stall.test(url.pathname)) return;
     let file = path.join(root, path.normalize(decodeURIComponent(url.pathname)));
     if (!file.startsWith(root) || (rootOnly && url.pathname.endsWith('/index.html'))) file = root + '/missing';
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) {
@@ -473,6 +476,27 @@ async function oddHostsScenario() {
       await browser.close();
       await server.stop();
     }
+  }
+
+  // A page script that never comes: the page's own sentence shows in sight, over the first
+  // picture and the screen's black room.
+  {
+    const root = path.join(work, 'served-stalled');
+    deploy(a, path.join(root, 'site'), day);
+    const server = await serve(root, { stall: /kerbwise-page\./ });
+    await startBrowser(path.join(work, 'profile-stalled'), { serviceWorkers: false });
+    browser.open(server.origin + '/site/').catch(() => {});  // loads until the server goes
+    const seen = await until('a script that never comes: the sentence in sight', 30, () => browser.evaluate(() => {
+      const starting = document.getElementById('starting');
+      if (!starting) return { starting: false };
+      const box = starting.getBoundingClientRect();
+      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return { text: starting.textContent, top: top && (top.id || top.tagName), done: starting.contains(top) };
+    }));
+    log(`a script that never comes: in sight: ${seen.text}`);
+    await browser.screenshot(path.join(work, 'stalled.png'));
+    await within(server.stop(), 10, 'the stalled server stopped');
+    await browser.close();
   }
 
   // The study sheet without its script says where the same sheet is.
