@@ -233,7 +233,8 @@
       if (text !== build) await fetch(location.href.split('#')[0], { cache: 'reload' });
       // The study sheet at an address of the server's build: the browser's cache then holds
       // no sheet of another build under it.
-      byId('sheet-link').href = 'sheet.html?build=' + text;
+      const sheetLink = byId('sheet-link');
+      if (sheetLink) sheetLink.href = 'sheet.html?build=' + text;
       return text;
     } catch {
       return build;  // offline: this build is all there is

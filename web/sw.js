@@ -145,7 +145,7 @@ async function navigate(event) {
 
 // The build a page from the server names, if it is one of this site's builds.
 function buildOfPage(bytes) {
-  const found = /<meta name="kerbwise-build" content="([0-9a-f]{16})">/.exec(new TextDecoder().decode(bytes));
+  const found = /<meta\s+name=["']?kerbwise-build["']?\s+content=["']?([0-9a-f]{16})\b/.exec(new TextDecoder().decode(bytes));
   return found ? found[1] : null;
 }
 
