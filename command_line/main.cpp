@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -51,6 +53,11 @@ std::optional<Options> parse(int argc, char** argv) {
     std::cerr << "kerbwise: " << why << "\n" << kUsage;
     return std::nullopt;
   };
+  // A second value would silently win over the first ("--export-signs a --export-signs b"
+  // writes only b), so every option is taken once.
+  std::set<std::string, std::less<>> given;
+  // The window's options, which the export would leave unused without a word.
+  std::optional<std::string_view> window_option;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     std::optional<std::string_view> attached;
@@ -75,6 +82,13 @@ std::optional<Options> parse(int argc, char** argv) {
       } else {
         return fail("option " + std::string(argument) + " needs a value");
       }
+    }
+
+    if (argument.starts_with("--") && !given.emplace(argument).second) {
+      return fail("option " + shown(argument) + " is given more than once");
+    }
+    if (argument == "--fullscreen" || argument == "--scale" || argument == "--gpu") {
+      window_option = window_option.value_or(argument);
     }
 
     if (argument == "--help") {
@@ -107,6 +121,9 @@ std::optional<Options> parse(int argc, char** argv) {
   }
   if (options.picture_size == kerbwise::PictureSize::page && !options.export_dir) {
     return fail("--raw-pages goes with --export-signs DIR");
+  }
+  if (window_option && options.export_dir) {
+    return fail(std::string(*window_option) + " is for the window: --export-signs opens none");
   }
   return options;
 }

@@ -73,7 +73,9 @@ std::string what_is_at(const fs::path& path) {
   if (!fs::is_symlink(own)) return kind_of(own);
   const std::string link = "a link to " + quoted(fs::read_symlink(path, error));
   const fs::file_status target = fs::status(path, error);
-  if (!fs::exists(target)) return link + ", which does not exist";
+  if (target.type() == fs::file_type::not_found) return link + ", which does not exist";
+  // A loop of links, or a folder on the way that may not be searched: not a missing target.
+  if (!fs::status_known(target)) return link + ", which cannot be followed: " + error.message();
   return link + ", which is " + kind_of(target);
 }
 
@@ -90,8 +92,11 @@ std::optional<std::string> prepare_directory(const fs::path& dir, bool& created)
   }
   const fs::path parent = named.has_parent_path() ? named.parent_path() : fs::path(".");
   const fs::file_status parent_status = fs::status(parent, error);
-  if (!fs::exists(parent_status)) {
+  if (parent_status.type() == fs::file_type::not_found) {
     return failed("cannot create", dir, quoted(parent) + " does not exist");
+  }
+  if (!fs::status_known(parent_status)) {
+    return failed("cannot create", dir, quoted(parent) + " cannot be reached: " + error.message());
   }
   if (!fs::is_directory(parent_status)) {
     return failed("cannot create", dir, quoted(parent) + " is not a directory");

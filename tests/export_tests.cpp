@@ -262,6 +262,7 @@ TEST_F(SignExport, SomethingInTheWayOfTheDirectoryIsNamed) {
   std::ofstream(root / "plain-file") << "not a directory";
   fs::create_symlink(root / "nowhere", root / "dangling");
   fs::create_symlink(root / "plain-file", root / "to-file");
+  fs::create_symlink(root / "loop", root / "loop");
   ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
   const auto quoted = [&](const std::string& name) { return "\"" + (root / name).string() + "\""; };
   const std::pair<std::string, std::string> cases[] = {
@@ -275,6 +276,11 @@ TEST_F(SignExport, SomethingInTheWayOfTheDirectoryIsNamed) {
       {"to-file", quoted("to-file") + " is not a directory: it is a link to " +
                       quoted("plain-file") + ", which is a file"},
       {"fifo/", quoted("fifo/") + " is not a directory: " + quoted("fifo") + " is a FIFO"},
+      // A loop of links exists: it is named as what it is, not as missing.
+      {"loop", quoted("loop") + " is not a directory: it is a link to " + quoted("loop") +
+                   ", which cannot be followed: Too many levels of symbolic links"},
+      {"loop/out", "cannot create " + quoted("loop/out") + ": " + quoted("loop") +
+                       " cannot be reached: Too many levels of symbolic links"},
   };
   const auto before = listing(root);
   for (const auto& [dir, said] : cases) {

@@ -4,6 +4,8 @@
 'use strict';
 
 (function (kerbwise) {
+  // The page has said why the trainer cannot start (start.js).
+  if (kerbwise.stopped) return;
   const byId = (id) => document.getElementById(id);
   // The scripts have started: index.html's own word for when they do not is no longer needed.
   byId('starting').remove();
@@ -45,12 +47,15 @@
   fullscreenButton.addEventListener('click', fullscreen.toggle);
 
   window.Module = {
-    onRuntimeInitialized: () => bridge.start(),
+    onRuntimeInitialized: () => {
+      kerbwise.started = true;
+      bridge.start();
+    },
     instantiateWasm: (imports, receive) => {
       loadModule(imports).then((instance) => receive(instance), (error) => {
         errors.push('module: ' + error.message);
-        if (error.missing && kerbwise.missing) kerbwise.missing(error.missing);
-        else fail('KERBWISE could not be loaded (' + error.message + '). Reload the page to try again.');
+        bridge.stop();
+        kerbwise.startFailed(error.missing ? 'missing' : 'damaged', error.missing || 'kerbwise.wasm');
       });
       return {};
     },
@@ -229,6 +234,10 @@
       const text = response.ok ? (await response.text()).trim() : '';
       if (!/^[0-9a-f]{16}$/.test(text)) return build;
       if (text !== build) await fetch(location.href.split('#')[0], { cache: 'reload' });
+      // The study sheet at an address of the server's build: the browser's cache then holds
+      // no sheet of another build under it.
+      const sheetLink = byId('sheet-link');
+      if (sheetLink) sheetLink.href = 'sheet.html?build=' + text;
       return text;
     } catch {
       return build;  // offline: this build is all there is
@@ -244,10 +253,11 @@
   if (served) {
     kerbwise.deployed = new Promise((resolve) => {
       const settle = () => deployedBuild().then((deployed) => {
-        if ('serviceWorker' in navigator) {
-          navigator.serviceWorker.register('sw.js?build=' + deployed).catch(() => {});
-        }
-        resolve(deployed);
+        // Settled once the browser has taken the worker on: a worker that knows a newer build
+        // is being installed waits for it before it answers the next load.
+        const registered = 'serviceWorker' in navigator ?
+          navigator.serviceWorker.register('sw.js?build=' + deployed).catch(() => {}) : Promise.resolve();
+        registered.then(() => resolve(deployed));
       });
       if (document.readyState === 'complete') settle(); else window.addEventListener('load', settle);
     });

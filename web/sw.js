@@ -8,7 +8,9 @@
 //   got. Which build that was is kept under the load's client id, because a newer worker may
 //   take over while the page is still fetching its scripts.
 // - index.html is checked with the network first. When the server has another build, this
-//   load runs it from the network, and the page registers that build's worker.
+//   load runs it only once its worker is installed, from that worker's cache; until then this
+//   build, and the page registers that build's worker. So a folder that is still being copied
+//   (the new index.html beside the old files) never breaks a page that has a copy.
 // - The build this worker is of is its address's `build`, as the page registers it: a new
 //   address at each build, so the browser fetches the worker anew whatever the file's date.
 // - Cache names carry the worker's scope, so that copies of the site in other folders of the
@@ -52,9 +54,11 @@ async function fetchFile(file, hash) {
   for (const url of urls) {
     for (const cache of modes) {
       const response = await fetch(url, { cache });
+      // A failure kept by the browser's cache (a 404 from while the build was still being
+      // copied, which force-cache returns however old) is asked of the server again.
       if (!response.ok) {
         problem = `${file}: HTTP ${response.status}`;
-        break;
+        continue;
       }
       const bytes = await response.arrayBuffer();
       if (await sha256(bytes) === hash) return { file, bytes, type: response.headers.get('Content-Type') };
@@ -109,29 +113,57 @@ self.addEventListener('fetch', (event) => {
   }
 });
 
-// The page from the network first: when the server has another build, newer or older, that is
-// what this load runs, its files from the network (their names carry their hashes, so no file
-// of this build can stand in for one of them); the page registers that build's worker. Offline,
-// or with the server too slow, this build's cached page.
+// The page from the network first, and this build's own copy when the server has the same.
+// When the server has another build, newer or older, this load runs that build only once it is
+// whole in the browser: its worker, which takes a build only as a complete set, is installed
+// (waiting for one that is installing, for as long as the network may take). Until then, as
+// while a new build is still being copied to the server, this load runs this build whole, and
+// the page registers the server's build's worker. Offline, or with the server too slow, this
+// build too.
 async function navigate(event) {
   const request = event.request;
   const page = await cached(request, VERSION);
   if (!page) return fetch(request);
+  const deadline = Date.now() + NETWORK_WAIT_MS;
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), NETWORK_WAIT_MS);
+  let version = VERSION;
   try {
     const response = await fetch(request.url, { cache: 'reload', signal: controller.signal });
     const bytes = response.ok ? await response.arrayBuffer() : null;
-    if (bytes && await sha256(bytes) !== FILES['index.html']) {
-      return new Response(bytes, { headers: { 'Content-Type': response.headers.get('Content-Type') || 'text/html' } });
-    }
+    const other = bytes && buildOfPage(bytes);
+    if (other && other !== VERSION && await installedBuild(other, deadline)) version = other;
   } catch {
     // Offline, or too slow: the cached build is all there is.
   } finally {
     clearTimeout(timer);
   }
-  await recordLoad(event.resultingClientId);
-  return page;
+  const shown = (version !== VERSION && await cached(request, version)) || page;
+  await recordLoad(event.resultingClientId, shown === page ? VERSION : version);
+  return shown;
+}
+
+// The build a page from the server names, if it is one of this site's builds.
+function buildOfPage(bytes) {
+  const found = /<meta\s+name=["']?kerbwise-build["']?\s+content=["']?([0-9a-f]{16})\b/.exec(new TextDecoder().decode(bytes));
+  return found ? found[1] : null;
+}
+
+// Whether the worker of `version` is installed in this scope, and so that build is whole in
+// its cache; one installing is waited for until `deadline`.
+async function installedBuild(version, deadline) {
+  const ofVersion = (worker) => Boolean(worker) && worker.state !== 'redundant' &&
+    new URL(worker.scriptURL).searchParams.get('build') === version;
+  for (;;) {
+    const { installing, waiting, active } = self.registration;
+    if (ofVersion(waiting) || ofVersion(active)) return caches.has(BUILD_PREFIX + version);
+    const left = deadline - Date.now();
+    if (!ofVersion(installing) || left <= 0) return false;
+    await new Promise((resolve) => {
+      installing.addEventListener('statechange', resolve, { once: true });
+      setTimeout(resolve, left);
+    });
+  }
 }
 
 async function subresource(event) {
@@ -145,10 +177,10 @@ function loadKey(clientId) {
   return new URL('.kerbwise-load/' + encodeURIComponent(clientId), SCOPE).href;
 }
 
-async function recordLoad(clientId) {
+async function recordLoad(clientId, version) {
   if (!clientId) return;
   const loads = await caches.open(LOADS);
-  await loads.put(loadKey(clientId), new Response(JSON.stringify({ version: VERSION, time: Date.now() })));
+  await loads.put(loadKey(clientId), new Response(JSON.stringify({ version, time: Date.now() })));
 }
 
 async function buildOfLoad(clientId) {

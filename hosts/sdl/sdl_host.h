@@ -7,7 +7,7 @@
 // Its parts, a file each: video.h (SDL and the choice of video driver), window.h (the window
 // and its 4:3 picture), layout.h (where the picture goes and how large anything drawn gets),
 // scaler.h (the CPU's scaling), window_system_size.h (the size X really gave the window),
-// signal_bridge.h (SIGINT and SIGTERM as close requests), beeper.h (the tone), wait_plan.h
+// signal_bridge.h (SIGINT, SIGTERM and SIGHUP as close requests), beeper.h (the tone), wait_plan.h
 // (how long to wait), key_mapping.h (what keys mean). This file ties them together and turns
 // the window system's events into input.
 
@@ -25,7 +25,7 @@ class SdlHost final : public BlockingHost {
   static constexpr int kMaxScale = PageWindow::kMaxScale;
 
   // Opens the window; throws WindowUnavailable when there is no display to open it on.
-  // SIGINT and SIGTERM become close requests from here on.
+  // SIGINT, SIGTERM and SIGHUP become close requests from here on.
   explicit SdlHost(const WindowOptions& options);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;

@@ -10,6 +10,8 @@ SignalBridge::SignalBridge() {
   sigemptyset(&signals_);
   sigaddset(&signals_, SIGINT);
   sigaddset(&signals_, SIGTERM);
+  // The terminal closing, or a session ending, asks the window to close as SIGTERM does.
+  sigaddset(&signals_, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// SIGINT and SIGTERM as close requests. The signals are blocked in every thread and taken by
-// one thread of its own, which hands each to a callback; the host turns that into an event in
+// SIGINT, SIGTERM and SIGHUP as close requests. The signals are blocked in every thread and taken
+// by one thread of its own, which hands each to a callback; the host turns that into an event in
 // the queue the program waits on, so a signal wakes it there.
 
 #include <atomic>

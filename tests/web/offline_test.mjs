@@ -14,7 +14,20 @@
 //     server gone after a restart of the browser; and after a restart with the server back,
 //     the deployed build runs. In Chromium the first load after the second deploy is held
 //     before its first script while the new build's worker installs from a second tab.
-// no_slash     the page at /school/kerbwise with no closing slash and no redirect: it works.
+// no_slash     the page at its folder's address with no closing slash and no redirect, a
+//              folder named with a dot (/school/kerbwise-web-1.0.0) too, with a worker and
+//              without: it works.
+// upload       a deploy caught half way, as an upload in name order leaves it: B's index.html,
+//              build.txt and sw.js beside A's other files, from a plain server and from one
+//              that answers every unknown address with the page (a single-page-app host);
+//              with a worker every load runs A whole until B is all there, then B; without
+//              one a load runs nothing and says so in sight; never a mix.
+// odd_hosts    start-up failures said in sight, after one reload and no more, with a worker and
+//              without: a script missing on a single-page-app host, a damaged script, a
+//              damaged module, a host that squeezes the page's spaces; a script that never
+//              comes (the page's own sentence, in sight after a few seconds); the study sheet
+//              without its script, and the study sheet through a deploy from a server with
+//              max-age and no worker.
 // root_only    a server that answers the page only at / (404 for /index.html): the worker
 //              keeps an offline copy, and a deploy still arrives whole.
 // two_copies   two builds in two folders of one address: after a visit to both, both load
@@ -28,7 +41,7 @@ import { openEngine } from './engines.mjs';
 import { contentType } from './site_files.mjs';
 
 const [scenario, engine, plainArgument, work] = process.argv.slice(2);
-const scenarios = ['deploy_python', 'deploy_maxage', 'no_slash', 'root_only', 'two_copies'];
+const scenarios = ['deploy_python', 'deploy_maxage', 'no_slash', 'root_only', 'two_copies', 'upload', 'odd_hosts'];
 if (!work || !scenarios.includes(scenario) || !['chromium', 'firefox'].includes(engine)) {
   console.error(`usage: node offline_test.mjs ${scenarios.join('|')} chromium|firefox PLAIN_DIR WORK_DIR`);
   process.exit(2);
@@ -96,11 +109,16 @@ const requests = [];  // every request the server answered, for a failure's repo
 
 // Answers as a static server does from `root`: `maxAge` adds a year-long Cache-Control;
 // `noSlash` serves a folder's page at its address without the slash (no redirect);
-// `rootOnly` answers the page only at the folder's address (404 for index.html).
-function serve(root, { maxAge = false, noSlash = false, rootOnly = false, port = 0 } = {}) {
+// `rootOnly` answers the page only at the folder's address (404 for index.html); `fallback`
+// answers an address it has no file for with the page of the folder above it, as a host of
+// single-page apps does; `squeeze` turns every run of white space in a page into one space;
+// `stall` never answers the addresses it matches.
+function serve(root, { maxAge = false, noSlash = false, rootOnly = false, fallback = false, squeeze = false,
+  stall = null, port = 0 } = {}) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     requests.push(`${url.pathname}${url.search}${request.headers['if-modified-since'] ? ' (if modified)' : ''}`);
+    if (stall && stall.test(url.pathname)) return;
     let file = path.join(root, path.normalize(decodeURIComponent(url.pathname)));
     if (!file.startsWith(root) || (rootOnly && url.pathname.endsWith('/index.html'))) file = root + '/missing';
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) {
@@ -110,6 +128,9 @@ function serve(root, { maxAge = false, noSlash = false, rootOnly = false, port =
         return;
       }
       file = path.join(file, 'index.html');
+    }
+    if (!fs.existsSync(file) && fallback && fs.existsSync(path.join(path.dirname(file), 'index.html'))) {
+      file = path.join(path.dirname(file), 'index.html');
     }
     if (!fs.existsSync(file)) {
       response.writeHead(404);
@@ -125,7 +146,8 @@ function serve(root, { maxAge = false, noSlash = false, rootOnly = false, port =
       response.end();
       return;
     }
-    const body = fs.readFileSync(file);
+    let body = fs.readFileSync(file);
+    if (squeeze && file.endsWith('.html')) body = Buffer.from(body.toString('utf8').replace(/\s+/g, ' '));
     response.writeHead(200, { ...headers, 'Content-Type': contentType(file), 'Content-Length': body.length });
     response.end(body);
   });
@@ -184,9 +206,16 @@ function pageBuilds() {
   const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
   let drawn = false;
   for (let i = 0; i < pixels.length && !drawn; i += 4) drawn = pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
+  // The page's sentence counts only where a learner sees it: on top of all else, at its middle.
   const notice = document.getElementById('notice');
-  return { html, css, scripts: self.kerbwiseBuilds || [], drawn,
-    failed: notice && !notice.hidden ? notice.textContent : null };
+  let failed = null;
+  let unseen = null;
+  if (notice && !notice.hidden) {
+    const box = notice.getBoundingClientRect();
+    const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    if (box.height > 0 && notice.contains(top)) failed = notice.textContent; else unseen = notice.textContent;
+  }
+  return { html, css, scripts: self.kerbwiseBuilds || [], drawn, failed, unseen };
 }
 
 // Waits until the page has run every script and drawn the trainer's screen, and then until it
@@ -334,11 +363,174 @@ async function deployScenario(maxAge) {
 async function noSlashScenario() {
   const builds = [stampedBuild('A')];
   const root = path.join(work, 'served');
-  deploy(builds[0], path.join(root, 'school', 'kerbwise'), day);
+  const folders = ['kerbwise', 'kerbwise-web-1.0.0'];
+  for (const folder of folders) deploy(builds[0], path.join(root, 'school', folder), day);
   const server = await serve(root, { noSlash: true });
-  await startBrowser(path.join(work, 'profile'));
-  await browser.open(server.origin + '/school/kerbwise');
-  await expectBuild('at /school/kerbwise', builds, ['A']);
+  for (const worker of [true, false]) {
+    await startBrowser(path.join(work, 'profile-' + worker), { serviceWorkers: worker });
+    for (const folder of folders) {
+      await browser.open(server.origin + '/school/' + folder);
+      await expectBuild(`at /school/${folder}, ${worker ? 'with' : 'without'} a worker`, builds, ['A']);
+    }
+    await browser.close();
+  }
+  await server.stop();
+}
+
+// Waits for the page's sentence in sight, containing `words`, shown after the page has reloaded
+// itself once to mend what it can (once for each build: `reloaded` is false where this build
+// has been tried before); then checks over a few seconds that it stays, with no further reload.
+async function saysInSight(what, words, { reloaded = true } = {}) {
+  const seen = await until(`${what}: a sentence in sight`, 30, async () => {
+    const got = await browser.evaluate(pageBuilds);
+    return { ...got, done: Boolean(got.failed) };
+  });
+  if (!seen.failed.includes(words)) throw new Failure(`${what}: the sentence "${seen.failed}" does not say "${words}"`);
+  const loaded = await browser.evaluate(() => {
+    self.kerbwiseStayed = true;
+    return performance.getEntriesByType('navigation')[0].type;
+  });
+  if ((loaded === 'reload') !== reloaded) throw new Failure(`${what}: the sentence came after a load of type ${loaded}`);
+  await delay(3000);
+  const still = await browser.evaluate(() => ({ stayed: self.kerbwiseStayed === true, text: document.getElementById('notice').textContent }));
+  if (!still.stayed || still.text !== seen.failed) throw new Failure(`${what}: the page did not stay: ${JSON.stringify(still)}`);
+  log(`${what}: said in sight after one reload: ${seen.failed}`);
+}
+
+async function uploadScenario() {
+  const builds = [stampedBuild('A'), stampedBuild('B')];
+  const [a, b] = builds;
+  for (const fallback of [false, true]) {
+    for (const worker of [true, false]) {
+      const label = `${fallback ? 'a single-page-app host' : 'a plain host'}, ${worker ? 'with' : 'without'} a worker`;
+      const root = path.join(work, `served-${fallback}-${worker}`);
+      const folder = path.join(root, 'site');
+      deploy(a, folder, day);
+      const server = await serve(root, { fallback });
+      const url = server.origin + '/site/';
+      await startBrowser(path.join(work, `profile-${fallback}-${worker}`), { serviceWorkers: worker });
+      await browser.open(url);
+      await expectBuild(`${label}, A deployed`, builds, ['A']);
+      if (worker) await workerTakesOver(a, `${label}, A deployed`);
+      // The upload has written, in name order, the files that keep their names.
+      for (const file of ['build.txt', 'index.html', 'sw.js']) {
+        fs.copyFileSync(path.join(b.dir, file), path.join(folder, file));
+      }
+      let tried = false;
+      for (const load of [1, 2, 3]) {
+        const what = `${label}, the upload half way: load ${load}`;
+        await browser.open(url);
+        // Without a worker, a copy of A's page in the browser's cache may still run A whole.
+        if (await expectBuild(what, builds, ['A'], { mayFail: !worker }) === null) {
+          await saysInSight(what, fallback ? 'is not that file' : 'is missing', { reloaded: !tried });
+          tried = true;
+        }
+      }
+      deploy(b, folder, 0);
+      await browser.open(url);
+      await expectBuild(`${label}, the upload done: load 1`, builds, worker ? ['A', 'B'] : ['B']);
+      await browser.open(url);
+      await expectBuild(`${label}, the upload done: load 2`, builds, ['B']);
+      await browser.close();
+      await server.stop();
+    }
+  }
+}
+
+// Waits until the study sheet at `url` is drawn, or has said why not; returns what it shows.
+async function openSheet(url, what) {
+  await browser.open(url);
+  return until(`${what}: the study sheet`, 30, () => browser.evaluate(() => {
+    const state = document.documentElement.dataset.sheet;
+    const status = document.getElementById('sheet-status');
+    const box = status ? status.getBoundingClientRect() : { height: 0 };
+    return { state, text: status ? status.innerText : '', shown: box.height > 0,
+      scripts: self.kerbwiseBuilds || [], done: Boolean(state || (status && box.height > 0 && status.querySelector('a'))) };
+  }));
+}
+
+async function oddHostsScenario() {
+  const builds = [stampedBuild('A'), stampedBuild('B')];
+  const [a, b] = builds;
+  const site = (file, extension) => filesOf(a.dir).find((name) => new RegExp(`^${file}\\.[0-9a-f]{12}\\.${extension}$`).test(name));
+  const cases = [
+    { name: 'a missing script on a single-page-app host', server: { fallback: true }, words: 'is not that file',
+      damage: (dir) => fs.rmSync(path.join(dir, site('kerbwise-page', 'js'))) },
+    { name: 'a damaged script', server: {}, words: 'is not that file',
+      damage: (dir) => fs.writeFileSync(path.join(dir, site('kerbwise', 'js')), 'var kerbwise = {;\n') },
+    { name: 'a damaged module', server: {}, words: 'is not that file',
+      damage: (dir) => fs.writeFileSync(path.join(dir, site('kerbwise', 'wasm')), '<!DOCTYPE html>') },
+    { name: 'a host that squeezes spaces', server: { squeeze: true }, words: 'changed this page', damage: () => {} },
+  ];
+  for (const worker of [true, false]) {
+    for (const [i, fault] of cases.entries()) {
+      const label = `${fault.name}, ${worker ? 'with' : 'without'} a worker`;
+      const root = path.join(work, `served-${i}-${worker}`);
+      deploy(a, path.join(root, 'site'), day);
+      fault.damage(path.join(root, 'site'));
+      const server = await serve(root, fault.server);
+      await startBrowser(path.join(work, `profile-${i}-${worker}`), { serviceWorkers: worker });
+      await browser.open(server.origin + '/site/');
+      await saysInSight(label, fault.words);
+      await browser.screenshot(path.join(work, `${i}-${worker ? 'worker' : 'no-worker'}.png`));
+      await browser.close();
+      await server.stop();
+    }
+  }
+
+  // A page script that never comes: the page's own sentence shows in sight, over the first
+  // picture and the screen's black room.
+  {
+    const root = path.join(work, 'served-stalled');
+    deploy(a, path.join(root, 'site'), day);
+    const server = await serve(root, { stall: /kerbwise-page\./ });
+    await startBrowser(path.join(work, 'profile-stalled'), { serviceWorkers: false });
+    browser.open(server.origin + '/site/').catch(() => {});  // loads until the server goes
+    const seen = await until('a script that never comes: the sentence in sight', 30, () => browser.evaluate(() => {
+      const starting = document.getElementById('starting');
+      if (!starting) return { starting: false };
+      const box = starting.getBoundingClientRect();
+      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return { text: starting.textContent, top: top && (top.id || top.tagName), done: starting.contains(top) };
+    }));
+    log(`a script that never comes: in sight: ${seen.text}`);
+    await browser.screenshot(path.join(work, 'stalled.png'));
+    await within(server.stop(), 10, 'the stalled server stopped');
+    await browser.close();
+  }
+
+  // The study sheet without its script says where the same sheet is.
+  const root = path.join(work, 'served-sheet');
+  const folder = path.join(root, 'site');
+  deploy(a, folder, day);
+  fs.rmSync(path.join(folder, site('sheet', 'js')));
+  let server = await serve(root);
+  await startBrowser(path.join(work, 'profile-sheet'), { serviceWorkers: false });
+  const broken = await openSheet(server.origin + '/site/sheet.html', 'the sheet without its script');
+  if (!broken.shown || !broken.text.includes('signs/index.html')) {
+    throw new Failure(`the sheet without its script says nothing in sight: ${JSON.stringify(broken)}`);
+  }
+  await browser.close();
+  await server.stop();
+
+  // Through a deploy, the sheet the page links to is the server's build's.
+  server = await serve(root, { maxAge: true });
+  const url = server.origin + '/site/';
+  await startBrowser(path.join(work, 'profile-sheet-deploy'), { serviceWorkers: false });
+  for (const build of [a, b]) {
+    deploy(build, folder, build === a ? day : 0);
+    for (const load of [1, 2]) {
+      await browser.open(url);
+      await within(browser.evaluate(() => self.kerbwise.deployed), 30, `deploy of ${build.name}: the page asked for its build`);
+      const link = await browser.evaluate(() => document.getElementById('sheet-link').href);
+      const sheet = await openSheet(link, `deploy of ${build.name}, load ${load}`);
+      const names = new Set(sheet.scripts.map(([, name]) => name));
+      if (sheet.state !== 'ready' || names.size !== 1 || !names.has(build.name)) {
+        throw new Failure(`deploy of ${build.name}, load ${load}: the sheet at ${link} ran ${JSON.stringify(sheet)}`);
+      }
+      log(`deploy of ${build.name}, load ${load}: the sheet at ${link} is build ${build.name}`);
+    }
+  }
   await browser.close();
   await server.stop();
 }
@@ -394,6 +586,8 @@ const run = {
   no_slash: noSlashScenario,
   root_only: rootOnlyScenario,
   two_copies: twoCopiesScenario,
+  upload: uploadScenario,
+  odd_hosts: oddHostsScenario,
 };
 
 let failed = false;

@@ -68,6 +68,24 @@ if wanted options; then
     grep -q '^Usage: kerbwise' "$work/$name.err" || fail "$name: no usage message on stderr"
     [ -s "$work/$name.out" ] && fail "$name: wrote to stdout"
   done
+  # An option given twice, or one the export would leave unused, is refused: none is dropped
+  # without a word, and nothing is written.
+  for bad in "--export-signs a --export-signs b:option --export-signs is given more than once" \
+    "--export-signs=a --export-signs=b:option --export-signs is given more than once" \
+    "--scale 2 --scale 3:option --scale is given more than once" \
+    "--fullscreen --fullscreen:option --fullscreen is given more than once" \
+    "--scale 2 --export-signs a:--scale is for the window: --export-signs opens none" \
+    "--export-signs a --fullscreen:--fullscreen is for the window: --export-signs opens none" \
+    "--gpu --raw-pages --export-signs a:--gpu is for the window: --export-signs opens none"; do
+    options=${bad%%:*} said=${bad#*:}
+    name=refused-$(printf '%s' "$options" | tr -c 'a-z0-9' '_')
+    # shellcheck disable=SC2086  # the options are split into their words on purpose
+    run "$name" 2 $options
+    [ "$(head -n 1 "$work/$name.err")" = "kerbwise: $said" ] || fail "$name: $(cat "$work/$name.err")"
+    grep -q '^Usage: kerbwise' "$work/$name.err" || fail "$name: no usage message on stderr"
+    [ -e "$work/a" ] || [ -e "$work/b" ] && fail "$name: wrote a directory"
+  done
+
   # A value that looks like an option is taken as one only when it is attached.
   [ -e "$work/--help" ] && fail "--export-signs --help created a directory"
   run export-dash 0 --raw-pages --export-signs=--dash
@@ -80,6 +98,15 @@ if wanted options; then
     fail "scale-newline: $(cat "$work/scale-newline.err")"
   run export-newline 1 --export-signs "$work/missing${newline}parent/out"
   [ "$(lines "$work/export-newline.err")" -eq 1 ] || fail "export-newline: $(cat "$work/export-newline.err")"
+  # Bytes of a path that are not UTF-8 reach the terminal as escapes, never as they are.
+  run export-latin1 1 --export-signs "$work/Stra"$'\xdf'"e/out"
+  grep -qF 'Stra\xdfe/out' "$work/export-latin1.err" && iconv -f UTF-8 -t UTF-8 "$work/export-latin1.err" >/dev/null ||
+    fail "export-latin1: the bytes were not escaped: $(od -c "$work/export-latin1.err" | head -n 3)"
+  # A loop of links is named as one, not as missing.
+  ln -s loop "$work/loop"
+  run export-loop 1 --export-signs "$work/loop/out"
+  grep -q 'Too many levels of symbolic links' "$work/export-loop.err" ||
+    fail "export-loop: $(cat "$work/export-loop.err")"
 fi
 
 if wanted start; then

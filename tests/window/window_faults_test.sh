@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Faults found by using the real kerbwise as a hostile but fair user would, each checked on a
 # private Xvfb server without a window manager:
-#   signals     two signals a few milliseconds apart, many times: the exit status stays 0
+#   signals     two of SIGTERM, SIGINT and SIGHUP a few milliseconds apart, many times: the
+#               exit status stays 0
 #   driver      an empty SDL_VIDEODRIVER is no driver of its own; offscreen and dummy are refused
 #   messages    a dead display and an 8-bit screen are reported as what they are
 #   fullscreen  --fullscreen shows the title at 4:3 in the whole screen
@@ -37,8 +38,9 @@ case $check in
     bad=0
     for round in $(seq 1 "$rounds"); do
       start_program "signals-$round" --scale 1 || continue
-      first=TERM second=INT
-      [ $((round % 2)) -eq 0 ] && first=INT second=TERM
+      # Each of the three that close the window comes first in turn, another after it.
+      signals=(TERM INT HUP)
+      first=${signals[round % 3]} second=${signals[(round + round / 3) % 3]}
       kill -"$first" "$program_pid"
       sleep "0.0$(((round % 10) + 1))"
       kill -"$second" "$program_pid" 2>/dev/null
