@@ -5,6 +5,9 @@
 
 (function (kerbwise) {
   const CONFIRM_MS = 3000;
+  // A key that ends or throws away work, newly shown where another key was, takes no press
+  // until the finger has been still this long: taps meant for the key before land on it.
+  const GUARD_MS = 500;
 
   // What a key that ends or throws away work costs, in its name.
   const COSTS = { 'throws-work-away': 'back to the title', 'ends-program': 'ends KERBWISE' };
@@ -28,6 +31,8 @@
     const { panel, keys, bottom, canvas, typeField, screen, status, frame, mark, callout } = elements;
     let hint = { kind: 'none', choices: [] };
     let wait = 0;             // counts the waits; a key drawn for an older one sends nothing
+    let spent = -1;           // the wait an on-screen key has already answered
+    let armed = -Infinity;    // from when this wait's keys that end or throw away work take a press
     let placed = null;
     let confirming = null;    // the button that asks to be pressed again, and its timer
     let stopping = false;     // Esc was pressed in a review: it stops at the end of this sign
@@ -144,12 +149,29 @@
       frame.dataset.verdict = verdict;
     }
 
-    // Keys never change under a finger: a new wait's keys come once every finger has lifted,
-    // so that nothing moves under a second finger; until then they send nothing.
+    // A press belongs to the wait it began in: once that wait is over, it sends nothing, even
+    // when its finger lifts on a key of the next. Within one wait the keys do not change under
+    // a finger: drawn again (the room changed, a review stops) only once every finger is up.
     const presses = new Map();  // pointer id -> {element, live}
     let stale = false;
+    function dropPresses(pointerId) {
+      for (const [id, press] of presses) {
+        if (pointerId !== undefined && id !== pointerId) continue;
+        press.element.classList.remove('down');
+        presses.delete(id);
+      }
+      if (presses.size === 0 && stale) {
+        stale = false;
+        render();
+      }
+    }
     function show(newHint) {
-      if (!sameWait(hint, newHint)) wait += 1;
+      if (!sameWait(hint, newHint)) {
+        wait += 1;
+        armed = performance.now() + GUARD_MS;
+        dropPresses();
+        endRowPress();
+      }
       if (newHint.kind !== 'review' && (newHint.kind !== 'none' || newHint.scene === 'banner')) stopping = false;
       hint = newHint;
       if (hint.kind !== 'line' && document.activeElement === typeField) typeField.blur();
@@ -207,6 +229,14 @@
       }
       cancelConfirm();
       if (hint.kind === 'review' && choice.effect !== 'none') markStopping();
+      answer(choice);
+    }
+
+    // An on-screen key or row ends this wait: another finger's key, lifted before the next wait
+    // comes, would reach a wait it was never meant for.
+    function answer(choice) {
+      spent = wait;
+      for (const press of presses.values()) press.live = false;
       bridge.press(choice);
     }
 
@@ -229,7 +259,11 @@
       const element = event.target.closest('button.key');
       if (!element || (event.pointerType === 'mouse' && event.button !== 0)) return;
       event.preventDefault();
-      presses.set(event.pointerId, { element, live: element.wait === wait });
+      if (element.choice && element.choice.effect !== 'none' && event.timeStamp < armed) {
+        armed = event.timeStamp + GUARD_MS;
+        return;
+      }
+      presses.set(event.pointerId, { element, live: element.wait === wait && spent !== wait });
       element.classList.add('down');
     });
     function lifted(event) {
@@ -242,18 +276,32 @@
       const key = under && under.closest('button.key');
       const same = key && (key === press.element ||
         (key.dataset.key === press.element.dataset.key && key.wait === press.element.wait));
-      if (event.type === 'pointerup' && same && press.live) act(key);
+      if (event.type === 'pointerup' && same && press.live && spent !== wait) act(key);
       if (presses.size > 0 || !stale) return;
       stale = false;
       render();
     }
     window.addEventListener('pointerup', lifted, true);
     window.addEventListener('pointercancel', lifted, true);
+    // A lift that never comes (the page left for another tab or window mid-press, the browser
+    // taking the pointer away) ends the press all the same.
+    window.addEventListener('lostpointercapture', (event) => {
+      dropPresses(event.pointerId);
+      if (rowPress && rowPress.pointerId === event.pointerId) endRowPress();
+    }, true);
+    function lost() {
+      dropPresses();
+      endRowPress();
+    }
+    window.addEventListener('blur', lost);
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'hidden') lost();
+    });
     panel.addEventListener('click', (event) => {
       const element = event.target.closest('button.key');
       if (!element) return;
       // From a screen reader or the keyboard: no pointer went down.
-      if (event.detail === 0 && element.wait === wait) act(element);
+      if (event.detail === 0 && element.wait === wait && spent !== wait) act(element);
     });
 
     // A press on the answer list marks the row under it and shows that row's text large, away
@@ -323,7 +371,7 @@
       if (!rowPress || rowPress.pointerId !== event.pointerId) return;
       const choice = rowPress.wait === wait && hint.kind === 'answers' ? choiceAt(event) : undefined;
       endRowPress();
-      if (choice) bridge.press(choice);
+      if (choice) answer(choice);
     });
     canvas.addEventListener('pointercancel', (event) => {
       if (rowPress && rowPress.pointerId === event.pointerId) endRowPress();

@@ -858,8 +858,9 @@ async function touchEsc(t) {
   });
 }
 
-// Two fingers that overlap, the second landing before the first lifts: both keys count. Test
-// and Review touched at once give the test, with the R typed at its name prompt.
+// Two fingers that overlap, the second landing before the first lifts: the first key to lift
+// answers the wait, and the second, a key of a wait that is over, sends nothing. Test and
+// Review touched at once give the test, with nothing typed at its name prompt.
 async function twoTouches(t) {
   const browser = await t.open({ viewport: { width: 390, height: 844 }, mobile: true, touch: true });
   const { expected } = await load(t, browser, 'touches', 'two touches');
