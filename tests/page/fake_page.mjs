@@ -518,9 +518,9 @@ function fakeTrainer(window) {
   return trainer;
 }
 
-// Loads web/index.html with its scripts. `room`: [width, height] in CSS pixels; `touch`:
-// whether a finger is the pointer (the on-screen keys show at first).
-export function loadPage({ room = [390, 844], touch = true, protocol = 'file:', wasm = true } = {}) {
+// Loads web/index.html (or another page, `file`) with its scripts. `room`: [width, height] in
+// CSS pixels; `touch`: whether a finger is the pointer (the on-screen keys show at first).
+export function loadPage({ file = 'index.html', room = [390, 844], touch = true, protocol = 'file:', wasm = true } = {}) {
   const timers = [];
   let clock = 1000;
   let timerId = 0;
@@ -574,7 +574,7 @@ export function loadPage({ room = [390, 844], touch = true, protocol = 'file:', 
   const source = (file) => fs.readFileSync(path.join(webDir, file), 'utf8');
 
   // The document, parsed as it arrives; a script that is not deferred runs at its end tag.
-  const html = source('index.html');
+  const html = source(file);
   const deferred = [];
   let open = document;
   const tokens = /<!--[\s\S]*?-->|<!DOCTYPE[^>]*>|<(\/?)([a-zA-Z][\w-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>|([^<]+)/g;
@@ -601,7 +601,7 @@ export function loadPage({ room = [390, 844], touch = true, protocol = 'file:', 
       if (inline.trim()) element.appendChild(new Text(document, inline));
       if (src && element.hasAttribute('defer')) deferred.push(src);
       else if (src) run(source(src), src);
-      else run(inline, 'index.html (inline script)');
+      else run(inline, `${file} (inline script)`);
     } else if (!VOID.has(name.toLowerCase())) {
       open = element;
     }
