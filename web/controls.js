@@ -5,9 +5,11 @@
 
 (function (kerbwise) {
   const CONFIRM_MS = 3000;
-  // A key that ends or throws away work, newly shown where another key was, takes no press
-  // until the finger has been still this long: taps meant for the key before land on it.
-  const GUARD_MS = 500;
+  // A key that ends or throws away work, newly shown where another key may have been, takes no
+  // press for a moment (taps meant for the key before land on it), nor one that follows such a
+  // press closely: taps that keep coming are not aimed at it. Shown so, it looks held back.
+  const GUARD_MS = 400;
+  const GUARD_AGAIN_MS = 300;
 
   // What a key that ends or throws away work costs, in its name.
   const COSTS = { 'throws-work-away': 'back to the title', 'ends-program': 'ends KERBWISE' };
@@ -33,6 +35,7 @@
     let wait = 0;             // counts the waits; a key drawn for an older one sends nothing
     let spent = -1;           // the wait an on-screen key has already answered
     let armed = -Infinity;    // from when this wait's keys that end or throw away work take a press
+    let armTimer = 0;
     let placed = null;
     let confirming = null;    // the button that asks to be pressed again, and its timer
     let stopping = false;     // Esc was pressed in a review: it stops at the end of this sign
@@ -132,7 +135,10 @@
       } else {
         for (const choice of normal) keys.appendChild(choiceButton(choice)).classList.add('wide');
       }
-      for (const choice of apart.reverse()) bottom.insertBefore(choiceButton(choice), bottom.firstChild);
+      for (const choice of apart.reverse()) {
+        const element = bottom.insertBefore(choiceButton(choice), bottom.firstChild);
+        if (performance.now() < armed) element.classList.add('guarded');
+      }
       const ends = bottom.querySelectorAll('.apart');
       if (ends.length > 0) ends[ends.length - 1].classList.add('last');
     }
@@ -168,7 +174,7 @@
     function show(newHint) {
       if (!sameWait(hint, newHint)) {
         wait += 1;
-        armed = performance.now() + GUARD_MS;
+        holdBack(performance.now() + GUARD_MS);
         dropPresses();
         endRowPress();
       }
@@ -197,6 +203,15 @@
       keys.style.marginBottom = (visible ? controls.apart : 0) + 'px';
       panel.classList.toggle('without-keys', !visible);
       if (presses.size > 0) stale = true; else render();
+    }
+
+    // Until `until`, the keys that end or throw away work take no press.
+    function holdBack(until) {
+      armed = until;
+      clearTimeout(armTimer);
+      armTimer = setTimeout(() => {
+        for (const element of [...bottom.querySelectorAll('.guarded')]) element.classList.remove('guarded');
+      }, Math.max(0, until - performance.now()));
     }
 
     function cancelConfirm() {
@@ -260,7 +275,7 @@
       if (!element || (event.pointerType === 'mouse' && event.button !== 0)) return;
       event.preventDefault();
       if (element.choice && element.choice.effect !== 'none' && event.timeStamp < armed) {
-        armed = event.timeStamp + GUARD_MS;
+        holdBack(Math.max(armed, event.timeStamp + GUARD_AGAIN_MS));
         return;
       }
       presses.set(event.pointerId, { element, live: element.wait === wait && spent !== wait });

@@ -159,16 +159,20 @@ describe('a press from down to lift', () => {
     assert.deepEqual(page.trainer.keys, ['Escape']);
     page.hint(verdict('none'));
     page.hint(menu());
+    assert.ok(page.key('Quit').classList.contains('guarded'), 'it looks held back');
     // Taps aimed at Esc go on landing on Quit, in its place, for three seconds.
     for (let t = 0; t < 3000; t += 150) {
       page.advance(150);
       page.tap(page.key('Quit'));
+      assert.ok(page.key('Quit').classList.contains('guarded'));
     }
     assert.deepEqual(page.trainer.keys, ['Escape']);
     assert.equal(page.key('Quit').textContent, 'Quit');
-    // Once the finger has been still a while, Quit asks and quits as ever.
-    page.advance(1000);
+    // A tap a moment after the last, as a learner who meant it taps again, asks and quits.
+    page.advance(300);
+    assert.ok(!page.key('Quit').classList.contains('guarded'));
     page.tap(page.key('Quit'));
+    assert.equal(page.key('Quit').textContent, 'Quit?');
     page.advance(150);
     page.tap(page.key('Quit'));
     assert.deepEqual(page.trainer.keys, ['Escape', 'q']);

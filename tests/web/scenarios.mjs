@@ -595,6 +595,13 @@ function mostSoundingAtOnce(tones) {
 
 const keyByLabel = (label) => `#controls button.key[data-key="${label}"]`;
 
+// Esc, Quit and No take no press for a moment after they are shown: a tap once they do.
+async function tapKeyApart(browser, label) {
+  await waitUntil(browser, `${label} takes a press`, (selector) => Boolean(document.querySelector(selector)),
+    [keyByLabel(label) + ':not(.guarded)'], Boolean);
+  await browser.tap(keyByLabel(label));
+}
+
 // The centre of the first element of `selector`, in CSS pixels of the viewport.
 function centreOf(browser, selector) {
   return waitUntil(browser, `${selector} is on the page`, (which) => {
@@ -638,7 +645,7 @@ async function phone(t) {
       await browser.press('Enter');
     } else if (action.what === 'F2') {
       // The on-screen Quit asks first.
-      await browser.tap(keyByLabel('Quit'));
+      await tapKeyApart(browser, 'Quit');
       await waitUntil(browser, 'Quit asks to be pressed again', (selector) => {
         const key = document.querySelector(selector);
         return Boolean(key && key.textContent === 'Quit?');
@@ -775,7 +782,7 @@ async function touchAnswers(t) {
       await answer(action.what.toUpperCase());
     } else if (waitNow === 'review' && action.what === 'Escape') {
       await showKeys(browser);
-      await browser.tap(keyByLabel('Esc'));
+      await tapKeyApart(browser, 'Esc');
       await waitUntil(browser, 'Esc in a review is marked at once', (selector) => {
         const key = document.querySelector(selector);
         return Boolean(key && key.classList.contains('stopping'));
@@ -847,7 +854,7 @@ async function touchEsc(t) {
     perform: async (_browser, action) => {
       if (step.wait !== 'answers' || action.what !== 'Escape') return perform(browser, action);
       await showKeys(browser);
-      await browser.tap(keyByLabel('Esc'));
+      await tapKeyApart(browser, 'Esc');
       await waitUntil(browser, 'the on-screen Esc asks to be pressed again', (selector) => {
         const key = document.querySelector(selector);
         return Boolean(key && key.textContent === 'Esc?');
