@@ -751,28 +751,20 @@ async function touchAnswers(t) {
     await screenBox(browser, home.width);
   };
 
-  // The last answer with a second finger resting on another key, so that the keys stay: N,
-  // touched during the verdict, belongs to a wait that is over and sends nothing (else Try
-  // Again would take it and quit).
+  // The last answer given by a tap while the mouse rests pressed on N since the list: N, lifted
+  // during the verdict, was pressed in a wait that is over and sends nothing (else Try Again
+  // would take it and quit). Before it lifts, the verdict's keys are drawn.
   let staleChecked = false;
   const lastAnswerWithStaleKey = async (letter) => {
-    const cdp = await browser.context.newCDPSession(browser.page);
-    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
-    const key = async (label, id) => ({ ...(await centreOf(browser, `#keys .names button[data-key="${label}"]`)), id });
-    const a = await key(letter, 1);
-    const b = await key(letter === 'A' ? 'B' : 'A', 2);
-    const c = await key('N', 3);
-    const at = ({ x, y, id }) => ({ x, y, id });
-    await touch('touchStart', [at(a)]);
-    await touch('touchStart', [at(a), at(b)]);
-    await touch('touchEnd', [at(a)]);  // the points that lift
-    await waitUntil(browser, 'the last answer\'s verdict, the keys kept under the resting finger',
+    const n = await centreOf(browser, '#keys .names button[data-key="N"]');
+    await browser.page.mouse.move(n.x, n.y);
+    await browser.page.mouse.down();
+    await browser.tap(`#keys .names button[data-key="${letter}"]`);
+    await waitUntil(browser, 'the last answer\'s verdict, its keys drawn though N is still pressed',
       () => document.getElementById('frame').dataset.verdict === 'right' &&
-        document.querySelector('#keys .names') !== null, [], Boolean);
-    await touch('touchStart', [at(b), at(c)]);
-    await touch('touchEnd', [at(c)]);
-    await touch('touchMove', [{ x: 2, y: 2, id: 2 }]);
-    await touch('touchEnd', []);
+        document.querySelector('#keys .names') === null && document.querySelector('#controls .down') === null,
+      [], Boolean);
+    await browser.page.mouse.up();
     staleChecked = true;
   };
 
