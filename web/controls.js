@@ -5,6 +5,11 @@
 
 (function (kerbwise) {
   const CONFIRM_MS = 3000;
+  // A key that ends or throws away work, newly shown where another key may have been, takes no
+  // press for a moment (taps meant for the key before land on it), nor one that follows such a
+  // press closely: taps that keep coming are not aimed at it. Shown so, it looks held back.
+  const GUARD_MS = 400;
+  const GUARD_AGAIN_MS = 300;
 
   // What a key that ends or throws away work costs, in its name.
   const COSTS = { 'throws-work-away': 'back to the title', 'ends-program': 'ends KERBWISE' };
@@ -28,6 +33,9 @@
     const { panel, keys, bottom, canvas, typeField, screen, status, frame, mark, callout } = elements;
     let hint = { kind: 'none', choices: [] };
     let wait = 0;             // counts the waits; a key drawn for an older one sends nothing
+    let spent = -1;           // the wait an on-screen key has already answered
+    let armed = -Infinity;    // from when this wait's keys that end or throw away work take a press
+    let armTimer = 0;
     let placed = null;
     let confirming = null;    // the button that asks to be pressed again, and its timer
     let stopping = false;     // Esc was pressed in a review: it stops at the end of this sign
@@ -35,7 +43,7 @@
     // A key that ends the program, or throws a test's work away, acts only when pressed again;
     // in a review Esc waits for the sign's end anyway, and says so at once.
     const asksTwice = (choice) => choice.effect === 'ends-program' ||
-      (choice.effect === 'throws-work-away' && hint.kind !== 'review');
+      (choice.effect === 'throws-work-away' && !hint.actsWhenThePauseEnds);
 
     function button(label, className) {
       const element = document.createElement('button');
@@ -127,7 +135,10 @@
       } else {
         for (const choice of normal) keys.appendChild(choiceButton(choice)).classList.add('wide');
       }
-      for (const choice of apart.reverse()) bottom.insertBefore(choiceButton(choice), bottom.firstChild);
+      for (const choice of apart.reverse()) {
+        const element = bottom.insertBefore(choiceButton(choice), bottom.firstChild);
+        if (performance.now() < armed) element.classList.add('guarded');
+      }
       const ends = bottom.querySelectorAll('.apart');
       if (ends.length > 0) ends[ends.length - 1].classList.add('last');
     }
@@ -144,13 +155,30 @@
       frame.dataset.verdict = verdict;
     }
 
-    // Keys never change under a finger: a new wait's keys come once every finger has lifted,
-    // so that nothing moves under a second finger; until then they send nothing.
+    // A press belongs to the wait it began in: once that wait is over, it sends nothing, even
+    // when its finger lifts on a key of the next. Within one wait the keys do not change under
+    // a finger: drawn again (the room changed, a review stops) only once every finger is up.
     const presses = new Map();  // pointer id -> {element, live}
     let stale = false;
+    function dropPresses(pointerId) {
+      for (const [id, press] of presses) {
+        if (pointerId !== undefined && id !== pointerId) continue;
+        press.element.classList.remove('down');
+        presses.delete(id);
+      }
+      if (presses.size === 0 && stale) {
+        stale = false;
+        render();
+      }
+    }
     function show(newHint) {
-      if (!sameWait(hint, newHint)) wait += 1;
-      if (newHint.kind !== 'review' && (newHint.kind !== 'none' || newHint.scene === 'banner')) stopping = false;
+      if (!sameWait(hint, newHint)) {
+        wait += 1;
+        holdBack(performance.now() + GUARD_MS);
+        dropPresses();
+        endRowPress();
+      }
+      if (!newHint.actsWhenThePauseEnds && (newHint.kind !== 'none' || newHint.scene === 'banner')) stopping = false;
       hint = newHint;
       if (hint.kind !== 'line' && document.activeElement === typeField) typeField.blur();
       if (hint.kind !== 'answers') endRowPress();
@@ -175,6 +203,15 @@
       keys.style.marginBottom = (visible ? controls.apart : 0) + 'px';
       panel.classList.toggle('without-keys', !visible);
       if (presses.size > 0) stale = true; else render();
+    }
+
+    // Until `until`, the keys that end or throw away work take no press.
+    function holdBack(until) {
+      armed = until;
+      clearTimeout(armTimer);
+      armTimer = setTimeout(() => {
+        for (const element of [...bottom.querySelectorAll('.guarded')]) element.classList.remove('guarded');
+      }, Math.max(0, until - performance.now()));
     }
 
     function cancelConfirm() {
@@ -206,7 +243,15 @@
         return;
       }
       cancelConfirm();
-      if (hint.kind === 'review' && choice.effect !== 'none') markStopping();
+      if (hint.actsWhenThePauseEnds && choice.effect !== 'none') markStopping();
+      answer(choice);
+    }
+
+    // An on-screen key or row ends this wait: another finger's key, lifted before the next wait
+    // comes, would reach a wait it was never meant for.
+    function answer(choice) {
+      spent = wait;
+      for (const press of presses.values()) press.live = false;
       bridge.press(choice);
     }
 
@@ -218,7 +263,7 @@
 
     // A key of the keyboard, as the page hands it to the trainer.
     function keyed(key) {
-      if (hint.kind === 'review' && hint.choices.some((choice) => choice.key === key && choice.effect !== 'none')) {
+      if (hint.actsWhenThePauseEnds && hint.choices.some((choice) => choice.key === key && choice.effect !== 'none')) {
         markStopping();
       }
     }
@@ -229,7 +274,11 @@
       const element = event.target.closest('button.key');
       if (!element || (event.pointerType === 'mouse' && event.button !== 0)) return;
       event.preventDefault();
-      presses.set(event.pointerId, { element, live: element.wait === wait });
+      if (element.choice && element.choice.effect !== 'none' && event.timeStamp < armed) {
+        holdBack(Math.max(armed, event.timeStamp + GUARD_AGAIN_MS));
+        return;
+      }
+      presses.set(event.pointerId, { element, live: element.wait === wait && spent !== wait });
       element.classList.add('down');
     });
     function lifted(event) {
@@ -242,18 +291,32 @@
       const key = under && under.closest('button.key');
       const same = key && (key === press.element ||
         (key.dataset.key === press.element.dataset.key && key.wait === press.element.wait));
-      if (event.type === 'pointerup' && same && press.live) act(key);
+      if (event.type === 'pointerup' && same && press.live && spent !== wait) act(key);
       if (presses.size > 0 || !stale) return;
       stale = false;
       render();
     }
     window.addEventListener('pointerup', lifted, true);
     window.addEventListener('pointercancel', lifted, true);
+    // A lift that never comes (the page left for another tab or window mid-press, the browser
+    // taking the pointer away) ends the press all the same.
+    window.addEventListener('lostpointercapture', (event) => {
+      dropPresses(event.pointerId);
+      if (rowPress && rowPress.pointerId === event.pointerId) endRowPress();
+    }, true);
+    function lost() {
+      dropPresses();
+      endRowPress();
+    }
+    window.addEventListener('blur', lost);
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'hidden') lost();
+    });
     panel.addEventListener('click', (event) => {
       const element = event.target.closest('button.key');
       if (!element) return;
       // From a screen reader or the keyboard: no pointer went down.
-      if (event.detail === 0 && element.wait === wait) act(element);
+      if (event.detail === 0 && element.wait === wait && spent !== wait) act(element);
     });
 
     // A press on the answer list marks the row under it and shows that row's text large, away
@@ -323,7 +386,7 @@
       if (!rowPress || rowPress.pointerId !== event.pointerId) return;
       const choice = rowPress.wait === wait && hint.kind === 'answers' ? choiceAt(event) : undefined;
       endRowPress();
-      if (choice) bridge.press(choice);
+      if (choice) answer(choice);
     });
     canvas.addEventListener('pointercancel', (event) => {
       if (rowPress && rowPress.pointerId === event.pointerId) endRowPress();

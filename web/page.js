@@ -165,6 +165,11 @@
 
   // --- Keys ---------------------------------------------------------------------------------
   window.addEventListener('keydown', (event) => {
+    // F2 ends the trainer from any screen, help's too: help closes, and the trainer has the key.
+    if (event.key === 'F2' && notices.helpOpen()) {
+      notices.showHelp(false);
+      canvas.focus({ preventScroll: true });
+    }
     if (event.isComposing || pageKeys.takes(event)) return;
     // Open help keeps every key from the trainer; Esc and ? close it.
     if (notices.helpOpen()) {

@@ -4,14 +4,14 @@
 # holds all the signs on at most two pages, each sign's picture on the page of its letter and
 # name, each picture the export's own pixels over the card the sheet shows, and little ink
 # (printed_sheet.mjs). The pages are left as PNG files in WORK_DIR to be looked at.
-#   print_sheet_test.sh KERBWISE SOURCE_DIR WORK_DIR
+#   print_sheet_test.sh KERBWISE SOURCE_DIR WORK_DIR [NODE]
 set -uo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=../window/xvfb_session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../window/xvfb_session.sh"
 
-kerbwise=$1 source_dir=$2
-for tool in node pdfinfo pdftotext pdfimages pdftoppm; do
+kerbwise=$1 source_dir=$2 node=${4:-node}
+for tool in "$node" pdfinfo pdftotext pdfimages pdftoppm; do
   command -v "$tool" >/dev/null || { echo "missing $tool: scripts/setup.sh test installs it" >&2; exit 1; }
 done
 if [ ! -d "$source_dir/node_modules/playwright-core" ]; then
@@ -21,7 +21,7 @@ fi
 begin_session "$3"
 
 "$kerbwise" --export-signs "$work/signs" || exit 1
-node "$source_dir/tests/sheet/print_sheet.mjs" "$work/signs" "$work" || fail "the sheet in the browser"
+"$node" "$source_dir/tests/sheet/print_sheet.mjs" "$work/signs" "$work" || fail "the sheet in the browser"
 
 end_session
 log "study sheet checks passed; pages and screenshots in $work"

@@ -595,6 +595,13 @@ function mostSoundingAtOnce(tones) {
 
 const keyByLabel = (label) => `#controls button.key[data-key="${label}"]`;
 
+// Esc, Quit and No take no press for a moment after they are shown: a tap once they do.
+async function tapKeyApart(browser, label) {
+  await waitUntil(browser, `${label} takes a press`, (selector) => Boolean(document.querySelector(selector)),
+    [keyByLabel(label) + ':not(.guarded)'], Boolean);
+  await browser.tap(keyByLabel(label));
+}
+
 // The centre of the first element of `selector`, in CSS pixels of the viewport.
 function centreOf(browser, selector) {
   return waitUntil(browser, `${selector} is on the page`, (which) => {
@@ -638,7 +645,7 @@ async function phone(t) {
       await browser.press('Enter');
     } else if (action.what === 'F2') {
       // The on-screen Quit asks first.
-      await browser.tap(keyByLabel('Quit'));
+      await tapKeyApart(browser, 'Quit');
       await waitUntil(browser, 'Quit asks to be pressed again', (selector) => {
         const key = document.querySelector(selector);
         return Boolean(key && key.textContent === 'Quit?');
@@ -744,28 +751,20 @@ async function touchAnswers(t) {
     await screenBox(browser, home.width);
   };
 
-  // The last answer with a second finger resting on another key, so that the keys stay: N,
-  // touched during the verdict, belongs to a wait that is over and sends nothing (else Try
-  // Again would take it and quit).
+  // The last answer given by a tap while the mouse rests pressed on N since the list: N, lifted
+  // during the verdict, was pressed in a wait that is over and sends nothing (else Try Again
+  // would take it and quit). Before it lifts, the verdict's keys are drawn.
   let staleChecked = false;
   const lastAnswerWithStaleKey = async (letter) => {
-    const cdp = await browser.context.newCDPSession(browser.page);
-    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
-    const key = async (label, id) => ({ ...(await centreOf(browser, `#keys .names button[data-key="${label}"]`)), id });
-    const a = await key(letter, 1);
-    const b = await key(letter === 'A' ? 'B' : 'A', 2);
-    const c = await key('N', 3);
-    const at = ({ x, y, id }) => ({ x, y, id });
-    await touch('touchStart', [at(a)]);
-    await touch('touchStart', [at(a), at(b)]);
-    await touch('touchEnd', [at(a)]);  // the points that lift
-    await waitUntil(browser, 'the last answer\'s verdict, the keys kept under the resting finger',
+    const n = await centreOf(browser, '#keys .names button[data-key="N"]');
+    await browser.page.mouse.move(n.x, n.y);
+    await browser.page.mouse.down();
+    await browser.tap(`#keys .names button[data-key="${letter}"]`);
+    await waitUntil(browser, 'the last answer\'s verdict, its keys drawn though N is still pressed',
       () => document.getElementById('frame').dataset.verdict === 'right' &&
-        document.querySelector('#keys .names') !== null, [], Boolean);
-    await touch('touchStart', [at(b), at(c)]);
-    await touch('touchEnd', [at(c)]);
-    await touch('touchMove', [{ x: 2, y: 2, id: 2 }]);
-    await touch('touchEnd', []);
+        document.querySelector('#keys .names') === null && document.querySelector('#controls .down') === null,
+      [], Boolean);
+    await browser.page.mouse.up();
     staleChecked = true;
   };
 
@@ -775,7 +774,7 @@ async function touchAnswers(t) {
       await answer(action.what.toUpperCase());
     } else if (waitNow === 'review' && action.what === 'Escape') {
       await showKeys(browser);
-      await browser.tap(keyByLabel('Esc'));
+      await tapKeyApart(browser, 'Esc');
       await waitUntil(browser, 'Esc in a review is marked at once', (selector) => {
         const key = document.querySelector(selector);
         return Boolean(key && key.classList.contains('stopping'));
@@ -847,7 +846,7 @@ async function touchEsc(t) {
     perform: async (_browser, action) => {
       if (step.wait !== 'answers' || action.what !== 'Escape') return perform(browser, action);
       await showKeys(browser);
-      await browser.tap(keyByLabel('Esc'));
+      await tapKeyApart(browser, 'Esc');
       await waitUntil(browser, 'the on-screen Esc asks to be pressed again', (selector) => {
         const key = document.querySelector(selector);
         return Boolean(key && key.textContent === 'Esc?');
@@ -858,8 +857,9 @@ async function touchEsc(t) {
   });
 }
 
-// Two fingers that overlap, the second landing before the first lifts: both keys count. Test
-// and Review touched at once give the test, with the R typed at its name prompt.
+// Two fingers that overlap, the second landing before the first lifts: the first key to lift
+// answers the wait, and the second, a key of a wait that is over, sends nothing. Test and
+// Review touched at once give the test, with nothing typed at its name prompt.
 async function twoTouches(t) {
   const browser = await t.open({ viewport: { width: 390, height: 844 }, mobile: true, touch: true });
   const { expected } = await load(t, browser, 'touches', 'two touches');

@@ -16,8 +16,9 @@
 //                   and at the answer wait, where it restarts; then F2
 //         f2        F2 while the name is typed: the program ends once the line is accepted
 //         shift-f2  Shift+F2 during a review's first pause: the program ends after it
-//         touches   T and R touched at once, so that the R is typed at the name prompt;
-//                   Enter, Esc at the first answer list, F2
+//         touches   T and R touched at once: T starts the test and R, lifted once the menu
+//                   has its answer, types nothing at the name prompt; the name, Enter, Esc at
+//                   the first answer list, F2
 //       Each step also names what its wait acts on, as the trainer told the headless host, and
 //       each page its text rows as read back through the font ('#' for a cell of a picture).
 
@@ -154,7 +155,7 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
       case testing::Waiting::menu:
         ++menus;
         if (plan == Plan::touches && menus == 1) {
-          act({"touches", "Test Review"}, {"T", "R"});
+          act({"touches", "Test Review"}, {"T"});
         } else if (plan == Plan::shift_f2) {
           act({"press", "r"}, {"r"});
           press_later(500ms, {"press", "Shift+F2"}, extended_key(scan::shift_f2));
@@ -177,7 +178,7 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
           act({"type", "Zo"}, testing::keys("Zo"));
           quit();
           act({"type", "\u00eb"}, typed_keys("\u00eb").keys);
-        } else if (plan != Plan::touches) {
+        } else {
           act({"type", std::string(kName)}, name.keys);
         }
         act({"press", "Enter"}, {KeyText(1, key::enter)});
