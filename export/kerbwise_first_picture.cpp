@@ -1,6 +1,7 @@
 // kerbwise_first_picture: writes the trainer's first frame as a PNG file and prints the most
-// keys any wait offers. The web page's build puts both into index.html, which shows the
-// picture where the screen will be before the trainer has loaded.
+// keys any wait offers and how many keys the type-ahead buffer holds, a line each. The web
+// page's build puts all three into index.html, which shows the picture where the screen will
+// be before the trainer has loaded, and keeps as many keys as the buffer would meanwhile.
 
 #include <iostream>
 #include <string_view>
@@ -8,12 +9,13 @@
 
 #include "export/first_picture.h"
 #include "export/fresh_file.h"
+#include "platform/type_ahead_buffer.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string_view(argv[1]).empty()) {
     std::cerr << "Usage: kerbwise_first_picture FILE.png\n"
               << "Writes the trainer's first frame to FILE.png and prints the most keys any "
-                 "wait offers.\n";
+                 "wait offers and the type-ahead buffer's size.\n";
     return 2;
   }
   const kerbwise::FirstPicture picture = kerbwise::first_picture();
@@ -27,6 +29,6 @@ int main(int argc, char** argv) {
               << std::generic_category().message(error) << "\n";
     return 1;
   }
-  std::cout << picture.most_choices << "\n";
+  std::cout << picture.most_choices << "\n" << kerbwise::TypeAheadBuffer::kCapacity << "\n";
   return 0;
 }

@@ -14,6 +14,8 @@
     let hint = { kind: 'none', scene: 'banner', choices: [], progress: null, progressText: '', mostChoices: 0 };
     let building = null;
     let repeating = false;  // the key being handed on is one held down
+    // Keys pressed while the trainer starts (early_keys.js), until its first wait takes them.
+    let early = kerbwise.earlyKeys || null;
 
     // The trainer sleeps here between keys; nothing of the page runs while it sleeps.
     function wait(timeoutMs) {
@@ -47,6 +49,7 @@
     // The one door for keys: { key, code, shift, ctrl, alt, meta, altGraph, repeat } as a
     // KeyboardEvent has them. `prevent`: the trainer acts on the key, so the browser must not.
     function key(press) {
+      if (early) return early.keep(press);
       if (!running || held) return { prevent: false };
       const [name, code] = texts(press.key || '', press.code || '');
       repeating = !!press.repeat;
@@ -55,6 +58,15 @@
       repeating = false;
       wake();
       return { prevent };
+    }
+
+    // At the trainer's first wait, once it sleeps in it: the keys kept meanwhile, oldest first,
+    // as if typed then.
+    function handOverEarlyKeys() {
+      if (!early || !running) return;
+      const keys = early.take();
+      early = null;
+      for (const kept of keys) key(kept);
     }
 
     // An on-screen key of the current wait: its key, as the keyboard would send it.
@@ -97,6 +109,7 @@
         hint = building;
         window.Module.page.lastHint = hint;
         page.hint(hint);
+        if (early) setTimeout(handOverEarlyKeys, 0);
       },
       toggleFullscreen: () => {
         if (!repeating && page.toggleFullscreen) page.toggleFullscreen();
@@ -117,6 +130,8 @@
       },
       stop: () => {
         running = false;
+        if (early) early.take();
+        early = null;
       },
       running: () => running,
       hint: () => hint,
