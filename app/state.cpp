@@ -46,7 +46,7 @@ constexpr std::string_view next_name(NameTextPosition& position) {
 }
 
 // The screens show the names the start-up reads from the text; the export and the tests know
-// them from the catalogue. Both are the same 22 names in the same order, and nothing is left.
+// them from the catalogue. Both are the same names in the same order, and nothing is left.
 constexpr bool name_text_is_the_catalogue() {
   NameTextPosition position;
   for (const SignEntry& sign : kSignCatalogue) {

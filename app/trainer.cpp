@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/wait_tables.h"
 #include "signs/signs.h"
 
 namespace kerbwise {
@@ -20,15 +21,10 @@ using Effect = WaitHint::Effect;
 using Kind = WaitHint::Kind;
 using Scene = WaitHint::Scene;
 using Act = WaitRow::Act;
-constexpr char kEscText[] = {key::esc, '\0'};
-constexpr std::string_view kEscKey(kEscText, 1);
-constexpr WaitRow kMenuRows[] = {{{"T", "Test"}, Act::take_test},
-                                 {{"R", "Review"}, Act::take_review},
-                                 {{"Q", "Quit", 0, Effect::ends_program}, Act::quit}};
-constexpr WaitRow kEscRow{{kEscKey, "Esc", 0, Effect::throws_work_away}, Act::restart};
-constexpr WaitRow kReviewRows[] = {kEscRow};
-constexpr WaitRow kTryAgainRows[] = {{{"Y", "Yes"}, Act::restart},
-                                     {{"N", "No", 0, Effect::ends_program}, Act::quit}};
+using wait_tables::kEscRow;
+using wait_tables::kMenuRows;
+using wait_tables::kReviewRows;
+using wait_tables::kTryAgainRows;
 
 }  // namespace
 
@@ -41,24 +37,41 @@ Trainer::Trainer(Host& host)
   events_.set_close_handler([this] { quit_routine(); });
 }
 
-// Every screen passes control on and never returns; a restart or the quit routine throws an
-// Abandon, which unwinds whatever screen, picture or subroutine was running. It is caught only
-// here, so each start begins on an empty stack.
-int Trainer::run() {
-  bool restarting = false;
-  for (;;) {
+TrainerWait Trainer::start() {
+  session_ = session();
+  session_started_ = true;
+  session_.start();
+  return where();
+}
+
+TrainerWait Trainer::resume(std::optional<InputEvent> event) {
+  events_.resume(std::move(event));
+  return where();
+}
+
+TrainerWait Trainer::where() {
+  if (session_.done()) return {.ended = true, .deadline = {}, .exit_status = session_.result()};
+  return {.ended = false, .deadline = events_.wait_deadline(), .exit_status = 0};
+}
+
+int run_to_end(Trainer& trainer, BlockingHost& host) {
+  TrainerWait wait = trainer.started() ? trainer.where() : trainer.start();
+  while (!wait.ended) wait = trainer.resume(host.wait_for_input(wait.deadline));
+  return wait.exit_status;
+}
+
+// What runs next is decided here alone: each screen returns the one that follows. A quit
+// thrown at a step boundary ends the running screen, even a picture half drawn, with the
+// frames of everything it awaited.
+Task<int> Trainer::session() {
+  Next next = Next::startup;
+  while (next != Next::quit) {
     try {
-      if (restarting) {
-        state_ = State{};
-        events_.clear_key_traps();
-        tones_.reset();
-      }
-      restarting = true;
-      startup_sequence();
-    } catch (const Abandon& abandon) {
-      if (abandon.exit == Exit::quit) break;
-      ++restarts_;
+      next = co_await run_screen(next);
+    } catch (const QuitRequested&) {
+      next = Next::quit;
     }
+    if (next == Next::restart) ++restarts_;
   }
   // The quit routine's own steps. A second F2 now would only start them again.
   screen_.report_steps_to(nullptr);
@@ -67,15 +80,36 @@ int Trainer::run() {
   screen_.set_text_width(80);
   screen_.clear_screen();
   screen_.present_if_changed();
-  return 0;
+  co_return 0;
 }
 
-void Trainer::restart() {
-  throw Abandon{Exit::restart};
+Task<Trainer::Next> Trainer::run_screen(Next next) {
+  switch (next) {
+    case Next::restart:
+      state_ = State{};
+      events_.clear_key_traps();
+      tones_.reset();
+      co_return co_await startup_sequence();
+    case Next::startup:
+      co_return co_await startup_sequence();
+    case Next::menu:
+      co_return co_await menu_loop();
+    case Next::test:
+      co_return co_await instructions_screen();
+    case Next::questions:
+      co_return co_await question_loop();
+    case Next::result:
+      co_return co_await result_screen();
+    case Next::review:
+      co_return co_await review_mode();
+    case Next::quit:
+      break;
+  }
+  co_return Next::quit;
 }
 
 void Trainer::quit_routine() {
-  throw Abandon{Exit::quit};
+  throw QuitRequested{};
 }
 
 void Trainer::empty_line() {
@@ -104,23 +138,24 @@ const WaitRow* Trainer::row_for(std::string_view key_text) const {
                            : &rows_[static_cast<std::size_t>(choice - hint_choices_.data())];
 }
 
-void Trainer::act_on(const WaitRow* row) {
-  if (row == nullptr) return;
+std::optional<Trainer::Next> Trainer::next_for(const WaitRow* row) {
+  if (row == nullptr) return std::nullopt;
   switch (row->act) {
     case Act::take_test:
-      instructions_screen();
+      return Next::test;
     case Act::take_review:
-      review_mode();
+      return Next::review;
     case Act::quit:
-      quit_routine();
+      return Next::quit;
     case Act::restart:
-      restart();
+      return Next::restart;
     case Act::answer:
-      return;
+      break;
   }
+  return std::nullopt;
 }
 
-void Trainer::startup_sequence() {
+Task<Trainer::Next> Trainer::startup_sequence() {
   offer(Kind::none, Scene::banner);
   events_.clear_key_traps();
   random_.seed_random(host_);
@@ -130,23 +165,23 @@ void Trainer::startup_sequence() {
   screen_.clear_screen();
   screen_.print_text("   KERBWISE", LineEnding::new_line);
   events_.arm_f2_trap([this] { quit_routine(); });
-  tones_.play_tones("mft240p1");
+  co_await tones_.play_tones("mft240p1");
   for (int i = 0; i < 3; ++i) empty_line();
   screen_.print_text("Press <ESC> at any time to stop.", LineEnding::new_line);
   for (int i = 0; i < 3; ++i) empty_line();
   screen_.print_text("(T)est or (R)eview or (Q)uit?", LineEnding::new_line);
-  menu_loop();
+  co_return Next::menu;
 }
 
-void Trainer::menu_loop() {
+Task<Trainer::Next> Trainer::menu_loop() {
   offer(Kind::menu, Scene::menu, kMenuRows);
   for (;;) {
-    state_.reply_key = keyboard_.read_key(KeyWait::until_pressed);
-    act_on(row_for(state_.reply_key));
+    state_.reply_key = co_await keyboard_.read_key(KeyWait::until_pressed);
+    if (const std::optional<Next> next = next_for(row_for(state_.reply_key))) co_return *next;
   }
 }
 
-void Trainer::instructions_screen() {
+Task<Trainer::Next> Trainer::instructions_screen() {
   screen_.clear_screen();
   empty_line();
   screen_.tab_to(15);
@@ -160,9 +195,9 @@ void Trainer::instructions_screen() {
   screen_.print_text("Use <ESC> to stop.", LineEnding::new_line);
   empty_line();
   offer(Kind::line, Scene::name);
-  state_.player_name = keyboard_.read_line("YOUR NAME");
+  state_.player_name = co_await keyboard_.read_line("YOUR NAME");
   screen_.clear_screen();
-  question_loop();
+  co_return Next::questions;
 }
 
 // Clears the active page, then draws the sign out of sight on page 1 and shows it whole.
@@ -173,7 +208,7 @@ void Trainer::show_sign(int sign_index) {
   screen_.set_pages(1, 1);
 }
 
-void Trainer::question_loop() {
+Task<Trainer::Next> Trainer::question_loop() {
   for (;;) {
     offer(Kind::none, Scene::sign, {}, test_progress());
     do {
@@ -181,10 +216,10 @@ void Trainer::question_loop() {
       state_.current_sign = 1 + std::min(pick, kSignCount - 1);
     } while (state_.answered[state_.current_sign]);
     show_sign(state_.current_sign);
-    tones_.play_tones(kTwoSeconds);
-    answer_list();
+    co_await tones_.play_tones(kTwoSeconds);
+    co_await answer_list();
     const WaitRow* row = row_for(state_.reply_key);
-    act_on(row);
+    if (const std::optional<Next> next = next_for(row)) co_return *next;
     const bool right = row != nullptr && row->choice.key[0] == answer_letter(state_.current_sign);
     if (right) {
       state_.answered[state_.current_sign] = true;
@@ -205,12 +240,12 @@ void Trainer::question_loop() {
       screen_.print_text(" >", LineEnding::new_line);
     }
     offer(Kind::none, right ? Scene::right : Scene::missed, {}, test_progress());
-    tones_.play_tones(kTwoSeconds);
-    if (state_.right_count == kRightAnswersToFinish) result_screen();
+    co_await tones_.play_tones(kTwoSeconds);
+    if (state_.right_count == kRightAnswersToFinish) co_return Next::result;
   }
 }
 
-void Trainer::answer_list() {
+Task<> Trainer::answer_list() {
   screen_.clear_screen();
   for (int n = 1; n <= kSignCount; ++n) {
     const std::string_view letter(&sign_entry(n).answer_letter, 1);
@@ -224,13 +259,13 @@ void Trainer::answer_list() {
   answer_rows_.back() = kEscRow;
   offer(Kind::answers, Scene::answers, answer_rows_, test_progress());
   // Keys typed while the sign was drawn or shown are not answers.
-  for (int i = 0; i < kDiscardedKeys; ++i) keyboard_.read_key();
+  for (int i = 0; i < kDiscardedKeys; ++i) co_await keyboard_.read_key();
   do {
-    state_.reply_key = keyboard_.read_key(KeyWait::until_pressed);
+    state_.reply_key = co_await keyboard_.read_key(KeyWait::until_pressed);
   } while (state_.reply_key.empty());
 }
 
-void Trainer::result_screen() {
+Task<Trainer::Next> Trainer::result_screen() {
   screen_.clear_screen();
   screen_.print_text("You needed ", LineEnding::stay);
   screen_.print_number(state_.miss_count + state_.right_count);
@@ -243,25 +278,25 @@ void Trainer::result_screen() {
   screen_.print_text(state_.player_name, LineEnding::new_line);
   offer(Kind::try_again, Scene::result, kTryAgainRows, test_progress());
   for (;;) {
-    state_.reply_key = keyboard_.read_key(KeyWait::until_pressed);
-    act_on(row_for(state_.reply_key));
+    state_.reply_key = co_await keyboard_.read_key(KeyWait::until_pressed);
+    if (const std::optional<Next> next = next_for(row_for(state_.reply_key))) co_return *next;
   }
 }
 
 // Esc pressed at any moment of a slide waits for the slide's end, so the review takes it
 // throughout.
-void Trainer::review_mode() {
+Task<Trainer::Next> Trainer::review_mode() {
   for (state_.review_index = 1; state_.review_index <= kSignCount; ++state_.review_index) {
     offer(Kind::review, Scene::slide, kReviewRows, ReviewProgress{state_.review_index, kSignCount});
     show_sign(state_.review_index);
-    tones_.play_tones(kOneSecond);
+    co_await tones_.play_tones(kOneSecond);
     screen_.locate(23, 10);
     screen_.print_text(state_.SignTable[state_.review_index], LineEnding::new_line);
-    tones_.play_tones(kOneSecond);
-    state_.reply_key = keyboard_.read_key();
-    act_on(row_for(state_.reply_key));
+    co_await tones_.play_tones(kOneSecond);
+    state_.reply_key = co_await keyboard_.read_key();
+    if (const std::optional<Next> next = next_for(row_for(state_.reply_key))) co_return *next;
   }
-  restart();
+  co_return Next::restart;
 }
 
 }  // namespace kerbwise

@@ -5,37 +5,53 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "app/state.h"
+#include "app/wait_tables.h"
 #include "platform/event_loop.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/random_source.h"
 #include "platform/screen.h"
+#include "platform/task.h"
 #include "platform/tone_sequencer.h"
 
 namespace kerbwise {
 
-// One row of a wait's table: the choice as the host hears of it, and what taking it does. The
-// hint of the wait is made from its rows, and the wait's key handling reads the same rows.
-struct WaitRow {
-  enum class Act { take_test, take_review, quit, restart, answer };
-  WaitHint::Choice choice;
-  Act act = Act::answer;
+// Where the trainer stands each time it hands control back to its host.
+struct TrainerWait {
+  bool ended = false;  // the quit routine has run and `exit_status` is the program's
+  // While not ended: resume it by then with no event, or at the next input event before; with
+  // no deadline, at the next input event.
+  std::optional<HostTime> deadline;
+  int exit_status = 0;
 };
 
+// The program, stepped by its host: it runs until it waits for input and returns; the host
+// resumes it with what arrived. Each screen is a coroutine that reads as its step list, with a
+// co_await at each wait and pause, and returns the screen that follows; `session` alone decides
+// what runs next. The quit (F2 at a step boundary, the window closed) is an exception of the
+// core's own, caught by `session`: it ends whatever was running, even a picture half drawn, by
+// ending the frames of its coroutines, and every start begins afresh.
 class Trainer {
  public:
   explicit Trainer(Host& host);
   Trainer(const Trainer&) = delete;
   Trainer& operator=(const Trainer&) = delete;
 
-  // Runs the program from its start-up sequence until the quit routine ends it, and returns the
-  // exit status, which is always 0. Exceptions of the host pass through.
-  int run();
+  // Runs the program from its start-up sequence until it first waits.
+  TrainerWait start();
+  // Resumes the waiting program with `event`, or with none once its deadline has passed (or
+  // just to look again: a wait whose deadline is still ahead goes on waiting); returns at its
+  // next wait, or when the quit routine has ended it. Exceptions of the host pass through.
+  TrainerWait resume(std::optional<InputEvent> event);
+  bool started() const { return session_started_; }
+  // Where the started program stands now.
+  TrainerWait where();
 
   const State& state() const { return state_; }
   const Screen& screen() const { return screen_; }
@@ -44,23 +60,24 @@ class Trainer {
   void set_step_observer(std::function<void()> observer) {
     events_.set_step_observer(std::move(observer));
   }
-  // Restarts since run() began.
+  // Restarts since start().
   std::int64_t restarts() const { return restarts_; }
 
  private:
-  enum class Exit { restart, quit };
-  struct Abandon {
-    Exit exit;
-  };
+  // The screens, in the order a session meets them; each returns the one that follows.
+  enum class Next { startup, menu, test, questions, result, review, restart, quit };
+  // Thrown at a step boundary when the user ends the program (F2, the window closed).
+  struct QuitRequested {};
 
-  [[noreturn]] void startup_sequence();
-  [[noreturn]] void menu_loop();
-  [[noreturn]] void instructions_screen();
-  [[noreturn]] void question_loop();
-  void answer_list();
-  [[noreturn]] void result_screen();
-  [[noreturn]] void review_mode();
-  [[noreturn]] void restart();
+  Task<int> session();
+  Task<Next> run_screen(Next next);
+  Task<Next> startup_sequence();
+  Task<Next> menu_loop();
+  Task<Next> instructions_screen();
+  Task<Next> question_loop();
+  Task<> answer_list();
+  Task<Next> result_screen();
+  Task<Next> review_mode();
   [[noreturn]] void quit_routine();
   void show_sign(int sign_index);
   void empty_line();
@@ -70,12 +87,12 @@ class Trainer {
   TestProgress test_progress() const;
   // The row of the current wait's table that `key_text` takes, if any.
   const WaitRow* row_for(std::string_view key_text) const;
-  // Does what the row taken says; an answer, or no row, is the caller's.
-  void act_on(const WaitRow* row);
+  // The screen that the row taken leads to; none for an answer, or no row: the caller's.
+  static std::optional<Next> next_for(const WaitRow* row);
 
   Host& host_;
   // The screen reports its steps to the event loop, which presents the screen before it waits.
-  // The screen is made first and is given the loop's address; it takes no step until run().
+  // The screen is made first and is given the loop's address; it takes no step until start().
   Screen screen_;
   EventLoop events_;
   Keyboard keyboard_;
@@ -89,6 +106,14 @@ class Trainer {
   // The current wait's table, and the choices of the hint made from it.
   std::span<const WaitRow> rows_;
   std::vector<WaitHint::Choice> hint_choices_;
+  // Last, so that its frames end before anything they use.
+  bool session_started_ = false;
+  Task<int> session_;
 };
+
+// Drives `trainer` on a host that blocks between events, from its start (or from where it
+// waits) until the quit routine ends it; returns the exit status, which is always 0.
+// Exceptions of the host pass through.
+int run_to_end(Trainer& trainer, BlockingHost& host);
 
 }  // namespace kerbwise

@@ -1,4 +1,4 @@
-// What the trainer's work costs: clearing a page, drawing each of the 22 signs, the raster
+// What the trainer's work costs: clearing a page, drawing each of the signs, the raster
 // operations on their own, and a whole test on the headless host, whose virtual clock makes the
 // pauses free. After the table, each sign's cost as a multiple of one page clear.
 
@@ -84,7 +84,7 @@ void test_session(benchmark::State& state) {
     Trainer trainer(host);
     testing::Learner learner(host, trainer, testing::Learner::one_test(),
                              testing::Learner::Eyes::state);
-    benchmark::DoNotOptimize(trainer.run());
+    benchmark::DoNotOptimize(run_to_end(trainer, host));
   }
 }
 BENCHMARK(test_session)->Name("test session/21 right answers")->Unit(benchmark::kMicrosecond);

@@ -33,7 +33,9 @@ std::string help_text(bool window_built_in) {
           "  --version           show the version\n"
           "\n"
           "Keys: T test, R review, Q quit at the menu. A test asks for a name, ended by Enter,\n"
-          "then for the letter A to V of each sign shown. Esc stops a test at its list of\n"
+          "then for the letter A to " +
+          std::string(1, answer_letter(kSignCount)) +
+          " of each sign shown. Esc stops a test at its list of\n"
           "names, a review at the end of a slide. After a test, Y tries again and N quits. F2\n"
           "quits from any screen, at the name prompt once a name is accepted, in a pause when\n"
           "it ends. Alt+Enter switches between the window and full screen.\n";

@@ -86,7 +86,7 @@ class ByteReader {
 };
 
 // The headless host, with every rule of the run checked as the trainer calls it.
-class CheckingHost final : public Host {
+class CheckingHost final : public BlockingHost {
  public:
   HeadlessHost& script() { return inner_; }
   void watch(const Trainer& trainer) { trainer_ = &trainer; }
@@ -244,7 +244,7 @@ void run_script(std::span<const std::uint8_t> input) {
   };
   std::optional<int> status;
   try {
-    status = trainer.run();
+    status = run_to_end(trainer, host);
   } catch (const ScriptExhausted&) {
     // Waiting for a key, or out of virtual time: as far as the run goes, fine.
     tell("waiting");

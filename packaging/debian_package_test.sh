@@ -52,8 +52,8 @@ program=$root/usr/games/kerbwise
 shown=$("$program" --version 2>&1)
 [ "$shown" = "kerbwise $version" ] || fail "--version said: $shown"
 if "$program" --export-signs "$work/signs" >"$work/export.log" 2>&1; then
-  count=$(find "$work/signs" -name 'sign[0-2][0-9].png' | wc -l)
-  [ "$count" -eq 22 ] || fail "--export-signs wrote $count sign pictures"
+  count=$(find "$work/signs" -name 'sign[0-9][0-9].png' | wc -l)
+  [ "$count" -eq "${KERBWISE_SIGN_COUNT:?the count of signs, from the build}" ] || fail "--export-signs wrote $count sign pictures"
   [ -s "$work/signs/index.html" ] || fail "--export-signs wrote no study sheet"
 else
   fail "--export-signs failed: $(cat "$work/export.log")"

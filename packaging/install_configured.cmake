@@ -2,7 +2,8 @@
 # name where the program lives (the menu entry, the manual page) for the prefix being installed
 # to, so `cmake --install --prefix DIR` and the Debian package both point at the right program.
 # Expects KERBWISE_SOURCE_DIR, KERBWISE_WORK_DIR, KERBWISE_PROGRAM_DIR, KERBWISE_DATAROOTDIR,
-# KERBWISE_MANDIR, KERBWISE_APP_ID, KERBWISE_RELEASE_DATE, PROJECT_VERSION and KERBWISE_GZIP
+# KERBWISE_MANDIR, KERBWISE_APP_ID, KERBWISE_RELEASE_DATE, the catalogue's KERBWISE_SIGN_COUNT,
+# KERBWISE_LAST_SIGN_LETTER and KERBWISE_LAST_SIGN_FILE, PROJECT_VERSION and KERBWISE_GZIP
 # (empty where there is no gzip: the page is then installed uncompressed).
 
 function(kerbwise_full_path out dir)

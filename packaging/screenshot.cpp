@@ -44,7 +44,7 @@ std::vector<std::uint8_t> review_slide(int sign) {
   host.set_time_limit(1s + std::chrono::seconds(2 * (sign - 1)) + 1500ms);
   kerbwise::Trainer trainer(host);
   try {
-    trainer.run();
+    kerbwise::run_to_end(trainer, host);
   } catch (const kerbwise::ScriptExhausted&) {
   }
   const kerbwise::Frame& frame = host.last_frame();

@@ -7,13 +7,18 @@ namespace kerbwise {
 
 EventLoop::EventLoop(Host& host, Screen& screen) : host_(host), screen_(screen) {}
 
-bool EventLoop::wait_for_input(std::optional<HostTime> deadline) {
+EventLoop::InputWait EventLoop::wait_for_input(std::optional<HostTime> deadline) {
   screen_.present_if_changed();
-  return take_input(deadline);
+  return InputWait(*this, deadline);
 }
 
-bool EventLoop::take_input(std::optional<HostTime> deadline) {
-  std::optional<InputEvent> event = host_.wait_for_input(deadline);
+void EventLoop::resume(std::optional<InputEvent> event) {
+  arrived_ = std::move(event);
+  std::exchange(resume_point_, {}).resume();
+}
+
+bool EventLoop::route_arrived() {
+  std::optional<InputEvent> event = std::exchange(arrived_, std::nullopt);
   if (!event) return false;
   route(std::move(*event));
   return true;
@@ -35,8 +40,7 @@ void EventLoop::route(InputEvent event) {
 void EventLoop::step_boundary() {
   if (running_services_ > 0) return;
   if (step_observer_) step_observer_();
-  while (take_input(host_.now())) {
-  }
+  while (std::optional<InputEvent> event = host_.poll_input()) route(std::move(*event));
   if (f2_state_ == TrapState::pending) {
     f2_state_ = TrapState::armed;
     if (f2_handler_) f2_handler_();
@@ -55,10 +59,10 @@ void EventLoop::arm_f2_trap(std::function<void()> handler) {
   f2_state_ = TrapState::armed;
 }
 
-void EventLoop::pause_for(HostTime length) {
+Task<> EventLoop::pause_for(HostTime length) {
   const HostTime deadline = host_.now() + length;
   RunningService running(*this);
-  while (host_.now() < deadline) wait_for_input(deadline);
+  while (host_.now() < deadline) co_await wait_for_input(deadline);
 }
 
 }  // namespace kerbwise

@@ -6,15 +6,20 @@
 // waits, which first hand the host what is visible. The trap lives here because it is one
 // mechanism with the step boundary: a key makes it pending, and only the next boundary outside
 // a running service call may act on it.
+//
+// The loop never blocks: a wait suspends the task that awaits it and keeps its resume point,
+// and the host resumes it (resume) with the event that arrived or once the deadline has passed.
 
 #include <functional>
 #include <optional>
 #include <utility>
 
+#include "platform/coroutine.h"
 #include "platform/host.h"
 #include "platform/key_text.h"
 #include "platform/screen.h"
 #include "platform/step_listener.h"
+#include "platform/task.h"
 #include "platform/type_ahead_buffer.h"
 
 namespace kerbwise {
@@ -38,11 +43,35 @@ class EventLoop final : public StepListener {
   // deliver a key at a given step, whatever host calls lie between.
   void set_step_observer(std::function<void()> observer) { step_observer_ = std::move(observer); }
   // Collects keys for `length` from now, without step boundaries: the body of a pause.
-  void pause_for(HostTime length);
+  Task<> pause_for(HostTime length);
 
-  // Shows what is visible, then waits for input until `deadline` (without one, until an event
-  // arrives) and routes it; false once the deadline passed.
-  bool wait_for_input(std::optional<HostTime> deadline);
+  // Awaiting it waits for input until its deadline (without one, until an event arrives) and
+  // routes what came; it yields false once the deadline passed.
+  class InputWait {
+   public:
+    InputWait(EventLoop& loop, std::optional<HostTime> deadline)
+        : loop_(loop), deadline_(deadline) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(coroutine_handle<> waiting) noexcept {
+      loop_.resume_point_ = waiting;
+      loop_.wait_deadline_ = deadline_;
+    }
+    bool await_resume() { return loop_.route_arrived(); }
+
+   private:
+    EventLoop& loop_;
+    std::optional<HostTime> deadline_;
+  };
+  // Shows what is visible, then waits as InputWait says.
+  InputWait wait_for_input(std::optional<HostTime> deadline);
+
+  // Whether a task waits for input, and until when (none: until an event arrives).
+  bool waiting() const { return static_cast<bool>(resume_point_); }
+  std::optional<HostTime> wait_deadline() const { return wait_deadline_; }
+  // Resumes the waiting task with `event`, or with none once its deadline has passed; returns
+  // when a task next waits or the outermost one has ended.
+  void resume(std::optional<InputEvent> event);
+
   // The oldest key of the type-ahead buffer, if one waits.
   std::optional<KeyText> take_key() { return buffer_.pop(); }
   // A key was refused (a line full): the user hears it.
@@ -67,9 +96,8 @@ class EventLoop final : public StepListener {
  private:
   enum class TrapState { off, armed, pending };
 
-  // Waits for input until `deadline` and routes every event; false once the deadline passed.
-  // A step boundary only collects (the deadline is now) and shows nothing.
-  bool take_input(std::optional<HostTime> deadline);
+  // Routes what the host resumed the waiting task with; false for none.
+  bool route_arrived();
   void route(InputEvent event);
 
   Host& host_;
@@ -80,6 +108,18 @@ class EventLoop final : public StepListener {
   std::function<void()> close_handler_;
   std::function<void()> step_observer_;
   int running_services_ = 0;
+  coroutine_handle<> resume_point_;
+  std::optional<HostTime> wait_deadline_;
+  std::optional<InputEvent> arrived_;
 };
+
+// Runs `task` to its end on a host that blocks between events, resuming it with each event:
+// how a service runs without the trainer, in its tests and measurements.
+template <typename T>
+T run_blocking(Task<T> task, EventLoop& loop, BlockingHost& host) {
+  task.start();
+  while (!task.done()) loop.resume(host.wait_for_input(loop.wait_deadline()));
+  return task.result();
+}
 
 }  // namespace kerbwise

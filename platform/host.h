@@ -3,6 +3,10 @@
 // The one seam between the trainer and the machine it runs on. The core keeps its own pixels,
 // key buffer and clock arithmetic; a host only shows a finished image, hands over input events,
 // tells the time and beeps. A window host serves users, a headless host serves tests.
+//
+// The host drives the trainer: the trainer runs until it waits (for a key, or until a deadline)
+// and returns to its host, which resumes it with the next input event or once the deadline has
+// passed (app/trainer.h). Nothing of the trainer ever blocks inside the host.
 
 #include <chrono>
 #include <cstdint>
@@ -51,10 +55,9 @@ class Host {
   // changed and the program next waits or flips pages, so one burst of drawing is one frame.
   virtual void present(const Image& image) = 0;
 
-  // Returns the next input event, blocking until `deadline` at the most; without a deadline,
-  // until an event arrives. A deadline not after now() only collects what has already arrived.
-  // Called by the event loop for key reads, pauses and at every step boundary.
-  virtual std::optional<InputEvent> wait_for_input(std::optional<HostTime> deadline) = 0;
+  // The oldest input event that has arrived and not been taken, without waiting. Called by the
+  // event loop at every step boundary, to collect what came while the program worked.
+  virtual std::optional<InputEvent> poll_input() = 0;
 
   // The monotonic time. Called by the pause service to set deadlines.
   virtual HostTime now() const = 0;
@@ -70,6 +73,17 @@ class Host {
   // (their texts may change with it). Called by the trainer whenever that changes, before it
   // waits. A host with only a keyboard needs it only to show the progress.
   virtual void hint_wait(const WaitHint& hint) { static_cast<void>(hint); }
+};
+
+// A host that drives the trainer from a loop of its own, blocking its thread between events:
+// the window and the headless host (see run_to_end in app/trainer.h).
+class BlockingHost : public Host {
+ public:
+  // Returns the next input event, blocking until `deadline` at the most; without a deadline,
+  // until an event arrives. A deadline not after now() only collects what has already arrived.
+  virtual std::optional<InputEvent> wait_for_input(std::optional<HostTime> deadline) = 0;
+
+  std::optional<InputEvent> poll_input() override { return wait_for_input(now()); }
 };
 
 }  // namespace kerbwise

@@ -9,6 +9,7 @@
 #include "platform/event_loop.h"
 #include "platform/key_text.h"
 #include "platform/screen.h"
+#include "platform/task.h"
 
 namespace kerbwise {
 
@@ -22,12 +23,13 @@ class Keyboard {
   Keyboard(EventLoop& events, Screen& screen) : events_(events), screen_(screen) {}
 
   // The oldest key of the type-ahead buffer, or empty text.
-  KeyText read_key(KeyWait wait = KeyWait::none);
+  Task<KeyText> read_key(KeyWait wait = KeyWait::none);
   // The name prompt: prompt, "? ", one edited line, one item of it (refused lines retried).
-  std::string read_line(std::string_view prompt);
+  // `prompt` must outlive the line's reading.
+  Task<std::string> read_line(std::string_view prompt);
 
  private:
-  std::string edit_line();
+  Task<std::string> edit_line();
 
   EventLoop& events_;
   Screen& screen_;

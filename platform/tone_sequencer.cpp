@@ -8,7 +8,7 @@
 
 namespace kerbwise {
 
-void ToneSequencer::play_tones(std::string_view sequence) {
+Task<> ToneSequencer::play_tones(std::string_view sequence) {
   events_.step_boundary();
   HostTime length{};
   for (std::size_t i = 0; i < sequence.size();) {
@@ -28,7 +28,7 @@ void ToneSequencer::play_tones(std::string_view sequence) {
       length += HostTime(240'000'000LL / (static_cast<long long>(tempo_) * value));
     }
   }
-  events_.pause_for(length);
+  co_await events_.pause_for(length);
 }
 
 }  // namespace kerbwise

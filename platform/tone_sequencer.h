@@ -16,7 +16,8 @@ class ToneSequencer {
   explicit ToneSequencer(EventLoop& events) : events_(events) {}
 
   // Returns when the sequence has played; keys typed meanwhile wait in the type-ahead buffer.
-  void play_tones(std::string_view sequence);
+  // `sequence` must outlive the playing.
+  Task<> play_tones(std::string_view sequence);
   // Foreground mode and tempo 120, as after start.
   void reset() { tempo_ = kDefaultTempo; }
   int tempo() const { return tempo_; }

@@ -10,21 +10,58 @@ namespace kerbwise {
 
 namespace {
 
+// Each value beside the name the page gets for it, in the enum's order: the name is found by
+// the value, and a table whose values are out of that order does not compile.
+template <typename Enum>
+struct Named {
+  Enum value;
+  std::string_view name;
+};
+
 template <typename Enum, std::size_t size>
-std::string_view name_in(const std::array<std::string_view, size>& names, Enum value) {
-  const auto index = static_cast<std::size_t>(value);
-  return index < names.size() ? names[index] : std::string_view{};
+constexpr bool in_enum_order(const std::array<Named<Enum>, size>& names) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<std::size_t>(names[i].value) != i) return false;
+  }
+  return true;
 }
 
-constexpr std::array<std::string_view, 6> kKindNames = {"none",    "menu",   "line",
-                                                        "answers", "review", "try-again"};
-constexpr std::array<std::string_view, 10> kSceneNames = {
-    "banner", "menu", "name", "sign", "answers", "right", "missed", "result", "slide", "ended"};
-constexpr std::array<std::string_view, 3> kEffectNames = {"none", "throws-work-away",
-                                                          "ends-program"};
-static_assert(kKindNames.size() == static_cast<std::size_t>(WaitHint::Kind::try_again) + 1);
-static_assert(kSceneNames.size() == static_cast<std::size_t>(WaitHint::Scene::ended) + 1);
-static_assert(kEffectNames.size() == static_cast<std::size_t>(WaitHint::Effect::ends_program) + 1);
+template <typename Enum, std::size_t size>
+std::string_view name_in(const std::array<Named<Enum>, size>& names, Enum value) {
+  const auto index = static_cast<std::size_t>(value);
+  return index < names.size() ? names[index].name : std::string_view{};
+}
+
+using Kind = WaitHint::Kind;
+using Scene = WaitHint::Scene;
+using Effect = WaitHint::Effect;
+
+constexpr std::array<Named<Kind>, 6> kKindNames = {{{Kind::none, "none"},
+                                                    {Kind::menu, "menu"},
+                                                    {Kind::line, "line"},
+                                                    {Kind::answers, "answers"},
+                                                    {Kind::review, "review"},
+                                                    {Kind::try_again, "try-again"}}};
+constexpr std::array<Named<Scene>, 10> kSceneNames = {{{Scene::banner, "banner"},
+                                                       {Scene::menu, "menu"},
+                                                       {Scene::name, "name"},
+                                                       {Scene::sign, "sign"},
+                                                       {Scene::answers, "answers"},
+                                                       {Scene::right, "right"},
+                                                       {Scene::missed, "missed"},
+                                                       {Scene::result, "result"},
+                                                       {Scene::slide, "slide"},
+                                                       {Scene::ended, "ended"}}};
+constexpr std::array<Named<Effect>, 3> kEffectNames = {
+    {{Effect::none, "none"},
+     {Effect::throws_work_away, "throws-work-away"},
+     {Effect::ends_program, "ends-program"}}};
+static_assert(in_enum_order(kKindNames) &&
+              kKindNames.size() == static_cast<std::size_t>(Kind::try_again) + 1);
+static_assert(in_enum_order(kSceneNames) &&
+              kSceneNames.size() == static_cast<std::size_t>(Scene::ended) + 1);
+static_assert(in_enum_order(kEffectNames) &&
+              kEffectNames.size() == static_cast<std::size_t>(Effect::ends_program) + 1);
 
 bool is_upper_letter(char c) {
   return c >= 'A' && c <= 'Z';

@@ -2,7 +2,7 @@
 
 // What the program's current wait acts on, for a host that offers keys of its own (on a touch
 // screen, say), shows how far a test has come, or decides which keys the browser may keep. It
-// only describes the wait: every key still arrives through wait_for_input and is judged by the
+// only describes the wait: every key still arrives as an input event and is judged by the
 // program as ever.
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-// The sign catalogue: the 22 signs by index, each with the letter that answers it in a test,
+// The sign catalogue: the signs by index, each with the letter that answers it in a test,
 // its name and the routine that draws its picture. The one place these facts live; drawing,
 // the quiz flow, the export and the tests all read them from here.
 
@@ -10,8 +10,6 @@
 #include "signs/pictures.h"
 
 namespace kerbwise {
-
-inline constexpr int kSignCount = 22;
 
 // Draws a sign's picture on a page that has just been cleared.
 using PictureRoutine = void (*)(Painter&);
@@ -23,7 +21,10 @@ struct SignEntry {
   PictureRoutine picture;
 };
 
-inline constexpr std::array<SignEntry, kSignCount> kSignCatalogue = {{
+// One row a sign; the count of signs is the count of rows. The build reads the rows too, for
+// the count and the last letter in the manual and the metadata: keep each row on a line of its
+// own, as "{index, 'letter', ".
+inline constexpr auto kSignCatalogue = std::to_array<SignEntry>({
     {1, 'A', "SCHOOL ZONE", pictures::school_zone},
     {2, 'B', "RAILROAD", pictures::railroad},
     {3, 'C', "NO PASSING", pictures::no_passing},
@@ -46,7 +47,9 @@ inline constexpr std::array<SignEntry, kSignCount> kSignCatalogue = {{
     {20, 'T', "DISTANCE OR DIRECTION", pictures::distance_or_direction},
     {21, 'U', "GUIDE", pictures::guide},
     {22, 'V', "DETOUR", pictures::detour},
-}};
+});
+
+inline constexpr int kSignCount = static_cast<int>(kSignCatalogue.size());
 
 // Entry n of the table is sign n + 1, and the letters run from "A" on without a gap: the
 // answer list prints them in that order and a test answer is read back by them. Every sign
@@ -63,12 +66,12 @@ constexpr bool catalogue_is_in_order() {
 }
 static_assert(catalogue_is_in_order());
 
-// The entry of sign 1 to 22.
+// The entry of sign 1 to kSignCount.
 constexpr const SignEntry& sign_entry(int sign_index) {
   return kSignCatalogue[static_cast<std::size_t>(sign_index - 1)];
 }
 
-// "A" for sign 1 to "V" for sign 22; test mode also takes the lower-case letter.
+// "A" for sign 1, "B" for sign 2 and so on; test mode also takes the lower-case letter.
 constexpr char answer_letter(int sign_index) {
   return sign_entry(sign_index).answer_letter;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The 22 picture routines; the sign catalogue names each sign's own. Each one performs its
+// The picture routines, one a sign; the sign catalogue names each sign's own. Each one performs its
 // sign's drawing steps with a painter whose page has just been cleared, one painter operation
 // per step (on the screen, each one step), and touches nothing else.
 

@@ -62,7 +62,7 @@ class EdgeTest : public ::testing::Test {
  protected:
   // A fault that makes a run go on and on ends it here instead of hanging the test.
   EdgeTest() { host.set_time_limit(std::chrono::hours(1)); }
-  std::optional<int> run() { return ::kerbwise::testing::run(trainer).exit_status; }
+  std::optional<int> run() { return ::kerbwise::testing::run(trainer, host).exit_status; }
   std::string quit_fault(std::optional<int> status) const {
     return ::kerbwise::testing::quit_fault(status, trainer, host);
   }
@@ -278,7 +278,7 @@ TEST_P(QuitInsideAPicture, LeavesItHalfDrawnAndUnseen) {
     probe_host.set_time_of_day(c.time_of_day);
     type_keys(probe_host, "t{Enter}");
     Trainer probe(probe_host);
-    EXPECT_EQ(::kerbwise::testing::run(probe).exit_status, std::nullopt);
+    EXPECT_EQ(::kerbwise::testing::run(probe, probe_host).exit_status, std::nullopt);
     sign = probe.state().current_sign;
   }
   HeadlessHost drawing_host;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 TEST(FirstPicture, TheToolWritesTheTrainersFirstFrameAndItsMostKeys) {
   HeadlessHost host;
   Trainer trainer(host);
-  EXPECT_THROW(trainer.run(), ScriptExhausted);
+  EXPECT_THROW(run_to_end(trainer, host), ScriptExhausted);
   ASSERT_FALSE(host.frames().empty());
   const Frame& first = host.frames().front();
   ASSERT_EQ(first.width, kPageWidth);

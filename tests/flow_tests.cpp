@@ -57,7 +57,7 @@ class FlowTest : public ::testing::Test {
     const Image image = trainer.screen().visible_image();
     return text_rows(image.pixels, image.width);
   }
-  std::optional<int> run() { return ::kerbwise::testing::run(trainer).exit_status; }
+  std::optional<int> run() { return ::kerbwise::testing::run(trainer, host).exit_status; }
   // Frames presented at `time`, in order.
   std::vector<const Frame*> frames_at(HostTime time) const {
     std::vector<const Frame*> found;
@@ -272,13 +272,14 @@ std::vector<std::string> without_unread_cells(std::vector<std::string> printed,
   return printed;
 }
 
-// The run of scenes a host is told of, each once however many waits it lasts.
-std::vector<WaitHint::Scene> scenes_of(const std::vector<HintedWait>& waits) {
-  std::vector<WaitHint::Scene> scenes;
+// The run of scenes a host is told of, each once however many waits it lasts, by the names the
+// page gets and keys its frame and verdict on.
+std::vector<std::string_view> scene_names_of(const std::vector<HintedWait>& waits) {
+  std::vector<std::string_view> names;
   for (const HintedWait& wait : waits) {
-    if (scenes.empty() || scenes.back() != wait.scene) scenes.push_back(wait.scene);
+    if (names.empty() || names.back() != name_of(wait.scene)) names.push_back(name_of(wait.scene));
   }
-  return scenes;
+  return names;
 }
 
 // What each wait tells the host, read from the hints the trainer sent and checked against the
@@ -286,7 +287,6 @@ std::vector<WaitHint::Scene> scenes_of(const std::vector<HintedWait>& waits) {
 // menu. The host learns which screen shows, the keys the screen offers with the rows that show
 // them, how far the test or the review has come, and the text printed on the screen.
 TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOnWhereItIsAndHowFar) {
-  using Kind = WaitHint::Kind;
   using Scene = WaitHint::Scene;
   using Effect = WaitHint::Effect;
   Learner learner(host, trainer, [](std::int64_t start) -> std::optional<Round> {
@@ -298,23 +298,25 @@ TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOnWhereItIsAndHowFar) {
   EXPECT_EQ(trainer.restarts(), 2);
 
   const std::vector<HintedWait>& waits = host.hinted_waits();
-  std::vector<Scene> expected_scenes = {Scene::banner, Scene::menu, Scene::name};
-  for (int question = 0; question < 22; ++question) {
-    expected_scenes.insert(expected_scenes.end(), {Scene::sign, Scene::answers,
-                                                   question == 0 ? Scene::missed : Scene::right});
+  // By name, as the page gets them: a swap of two scenes would show a miss as right.
+  std::vector<std::string_view> expected_scenes = {"banner", "menu", "name"};
+  constexpr int kQuestions = 21 + 1;  // the right answers that end a test, and the one miss
+  for (int question = 0; question < kQuestions; ++question) {
+    expected_scenes.insert(expected_scenes.end(),
+                           {"sign", "answers", question == 0 ? "missed" : "right"});
   }
-  expected_scenes.insert(expected_scenes.end(), {Scene::result, Scene::banner, Scene::menu,
-                                                 Scene::slide, Scene::banner, Scene::menu});
-  EXPECT_EQ(scenes_of(waits), expected_scenes);
+  expected_scenes.insert(expected_scenes.end(),
+                         {"result", "banner", "menu", "slide", "banner", "menu"});
+  EXPECT_EQ(scene_names_of(waits), expected_scenes);
 
   const auto is_pause = [](Scene scene) {
     return scene == Scene::banner || scene == Scene::sign || scene == Scene::right ||
            scene == Scene::missed || scene == Scene::slide;
   };
-  const std::map<Scene, Kind> kind_of = {
-      {Scene::banner, Kind::none}, {Scene::menu, Kind::menu},        {Scene::name, Kind::line},
-      {Scene::sign, Kind::none},   {Scene::answers, Kind::answers},  {Scene::right, Kind::none},
-      {Scene::missed, Kind::none}, {Scene::result, Kind::try_again}, {Scene::slide, Kind::review}};
+  const std::map<std::string_view, std::string_view> kind_of = {
+      {"banner", "none"}, {"menu", "menu"},        {"name", "line"},
+      {"sign", "none"},   {"answers", "answers"},  {"right", "none"},
+      {"missed", "none"}, {"result", "try-again"}, {"slide", "review"}};
   std::size_t most_choices = 0;
   for (const HintedWait& wait : waits) most_choices = std::max(most_choices, wait.choices.size());
   EXPECT_EQ(most_choices, static_cast<std::size_t>(kSignCount + 1));  // the letters and Esc
@@ -324,7 +326,7 @@ TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOnWhereItIsAndHowFar) {
   for (const HintedWait& wait : waits) {
     const std::string at =
         std::string(name_of(wait.scene)) + " at " + std::to_string(wait.time.count()) + " us";
-    EXPECT_EQ(wait.kind, kind_of.at(wait.scene)) << at;
+    EXPECT_EQ(name_of(wait.kind), kind_of.at(name_of(wait.scene))) << at;
     EXPECT_EQ(wait.timed, is_pause(wait.scene)) << at;
     EXPECT_EQ(wait.most_choices, static_cast<int>(most_choices)) << at;
     ASSERT_GE(wait.frames, 1u) << at;
@@ -385,7 +387,7 @@ TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOnWhereItIsAndHowFar) {
           EXPECT_NE(shown[8].find("(" + choice.key + ")" + choice.label.substr(1)),
                     std::string::npos)
               << at << ": " << choice.label;
-          EXPECT_EQ(choice.effect, choice.label == "Quit" ? Effect::ends_program : Effect::none);
+          EXPECT_EQ(name_of(choice.effect), choice.label == "Quit" ? "ends-program" : "none");
         }
         break;
       case Scene::result:
@@ -393,23 +395,24 @@ TEST_F(FlowTest, EveryWaitTellsTheHostWhatItActsOnWhereItIsAndHowFar) {
         EXPECT_NE(shown[2].find("(" + wait.choices[0].key + "/" + wait.choices[1].key + ")"),
                   std::string::npos);
         EXPECT_EQ(wait.choices[0].label, "Yes");
-        EXPECT_EQ(wait.choices[0].effect, Effect::none);
+        EXPECT_EQ(name_of(wait.choices[0].effect), "none");
         EXPECT_EQ(wait.choices[1].label, "No");
-        EXPECT_EQ(wait.choices[1].effect, Effect::ends_program);
+        EXPECT_EQ(name_of(wait.choices[1].effect), "ends-program");
         break;
       case Scene::answers: {
-        ASSERT_EQ(wait.choices.size(), 23u) << at;
+        ASSERT_EQ(wait.choices.size(), static_cast<std::size_t>(kSignCount + 1)) << at;
         // Each letter stands for the row of the list that shows it, with the name it shows.
-        for (std::size_t n = 0; n < 22; ++n) {
+        for (std::size_t n = 0; n < static_cast<std::size_t>(kSignCount); ++n) {
           const HintedChoice& choice = wait.choices[n];
           ASSERT_GE(choice.row, 1) << at;
           const std::string& row = shown[static_cast<std::size_t>(choice.row - 1)];
           EXPECT_EQ(row, std::string(10, ' ') + choice.key + ") " + choice.text) << at;
           EXPECT_EQ(choice.label, choice.key);
-          EXPECT_EQ(choice.effect, Effect::none);
+          EXPECT_EQ(name_of(choice.effect), "none");
         }
         EXPECT_EQ(wait.choices.back(),
                   (HintedChoice{"\x1b", "Esc", 0, Effect::throws_work_away, ""}));
+        EXPECT_EQ(name_of(wait.choices.back().effect), "throws-work-away");
         break;
       }
       case Scene::slide:
@@ -701,11 +704,26 @@ TEST_F(FlowTest, F2DuringAPictureAbandonsItHalfDrawn) {
     EXPECT_FALSE(frame.width == 320 && frame.pixels[100 * 320 + 116] != 0);
 }
 
+// A learner who never stops, at a wait that takes time and at one that takes none, fails the
+// test with the reason, within seconds, instead of running on until the memory is gone.
+TEST_F(FlowTest, AScriptThatNeverEndsFailsWithItsReason) {
+  for (const bool timed : {false, true}) {
+    HeadlessHost endless;
+    Trainer runaway(endless);
+    endless.on_idle([&] {
+      endless.press(timed ? "t" : "x");
+      if (timed) endless.press(std::string(1, key::esc), Timing::when_idle());
+    });
+    EXPECT_THROW(::kerbwise::testing::run(runaway, endless), RunawayScript) << timed;
+  }
+}
+
 // Long runs: make test runs them, make check leaves them out.
 using FlowSoak = FlowTest;
 
 TEST_F(FlowSoak, ThousandsOfRestartsLeaveNothingBehind) {
   host.keep_frames(false);
+  host.set_time_limit(std::chrono::hours(24 * 30));
   // Each start in turn: a review stopped at once, a test stopped at its first question, a
   // whole test; the quit after 10,000 restarts.
   constexpr Round kRounds[] = {Round::review_stopped, Round::test_stopped, Round::whole_test};

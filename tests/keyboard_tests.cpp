@@ -33,6 +33,11 @@ class KeyboardTest : public ::testing::Test {
     screen.set_graphics_mode();
     screen.report_steps_to(&events);
   }
+  // Runs a service's task on the headless host to its end.
+  template <typename T>
+  T done(Task<T> task) {
+    return run_blocking(std::move(task), events, host);
+  }
   void arm_trap() {
     events.arm_f2_trap([this] { throw F2Handled{host.now()}; });
   }
@@ -45,7 +50,7 @@ class KeyboardTest : public ::testing::Test {
 };
 
 TEST_F(KeyboardTest, ReadKeyYieldsEmptyTextAtOnceWhenNoKeyWaits) {
-  EXPECT_EQ(keyboard.read_key(), "");
+  EXPECT_EQ(done(keyboard.read_key()), "");
   EXPECT_EQ(host.now(), 0us);
 }
 
@@ -53,11 +58,11 @@ TEST_F(KeyboardTest, TypeAheadKeepsTypingOrderAndDropsKeysBeyondItsCapacity) {
   for (int i = 0; i < 20; ++i) {
     host.press(std::string(1, static_cast<char>('a' + i)), Timing::at_ms(0));
   }
-  EXPECT_EQ(keyboard.read_key(), "a");
+  EXPECT_EQ(done(keyboard.read_key()), "a");
   EXPECT_EQ(host.beeps(), 4);
   std::string rest;
   while (true) {
-    const KeyText k = keyboard.read_key();
+    const KeyText k = done(keyboard.read_key());
     if (k.empty()) break;
     rest += k;
   }
@@ -65,20 +70,20 @@ TEST_F(KeyboardTest, TypeAheadKeepsTypingOrderAndDropsKeysBeyondItsCapacity) {
 }
 
 TEST_F(KeyboardTest, KeysTypedDuringAPauseWaitAndDoNotShortenIt) {
-  tones.play_tones("mft240p1");
+  done(tones.play_tones("mft240p1"));
   host.press("x", Timing::at_ms(1200));
   host.press("y", Timing::at_ms(1300));
-  tones.play_tones("mfp1p1");
+  done(tones.play_tones("mfp1p1"));
   EXPECT_EQ(host.now(), 3000ms);
-  EXPECT_EQ(keyboard.read_key(), "x");
-  EXPECT_EQ(keyboard.read_key(), "y");
+  EXPECT_EQ(done(keyboard.read_key()), "x");
+  EXPECT_EQ(done(keyboard.read_key()), "y");
 }
 
 TEST_F(KeyboardTest, TempoStaysUntilReset) {
-  tones.play_tones("mfp1");
+  done(tones.play_tones("mfp1"));
   EXPECT_EQ(host.now(), 2000ms);  // tempo 120: a whole note is two seconds
-  tones.play_tones("mft240p1");
-  tones.play_tones("mfp1");
+  done(tones.play_tones("mft240p1"));
+  done(tones.play_tones("mfp1"));
   EXPECT_EQ(host.now(), 4000ms);
   EXPECT_EQ(tones.tempo(), 240);
   tones.reset();
@@ -92,10 +97,10 @@ TEST_F(KeyboardTest, F2InEveryShiftStateOnlyMakesTheTrapPending) {
     arm_trap();
     type_keys(host, notation);
     host.press("k", Timing::when_idle());
-    EXPECT_EQ(keyboard.read_key(KeyWait::until_pressed), "") << notation;
+    EXPECT_EQ(done(keyboard.read_key(KeyWait::until_pressed)), "") << notation;
     EXPECT_TRUE(events.f2_pending());
-    EXPECT_THROW(keyboard.read_key(), F2Handled);
-    EXPECT_EQ(keyboard.read_key(KeyWait::until_pressed), "k");
+    EXPECT_THROW(done(keyboard.read_key()), F2Handled);
+    EXPECT_EQ(done(keyboard.read_key(KeyWait::until_pressed)), "k");
   }
 }
 
@@ -103,7 +108,7 @@ TEST_F(KeyboardTest, F2IsAnOrdinaryKeyWhileTheTrapIsOff) {
   arm_trap();
   events.clear_key_traps();
   type_keys(host, "{F2}");
-  EXPECT_EQ(keyboard.read_key(KeyWait::until_pressed), extended_key(scan::f2));
+  EXPECT_EQ(done(keyboard.read_key(KeyWait::until_pressed)), extended_key(scan::f2));
 }
 
 // The name prompt as the learner sees it: what is typed, the line the caller gets back, the
@@ -139,7 +144,7 @@ class NamePromptTest : public KeyboardTest, public ::testing::WithParamInterface
 TEST_P(NamePromptTest, ShowsWhatWasTypedAndReturnsTheAcceptedLine) {
   const PromptCase& c = GetParam();
   type_keys(host, c.keys);
-  EXPECT_EQ(keyboard.read_line("YOUR NAME"), c.line);
+  EXPECT_EQ(done(keyboard.read_line("YOUR NAME")), c.line);
   const auto rows = text_rows(screen.page(0));
   for (const auto& [row, text] : c.rows) EXPECT_EQ(rows[row], text) << "row " << row;
   EXPECT_EQ(host.beeps(), c.beeps);

@@ -59,7 +59,7 @@ class EverySign : public ::testing::TestWithParam<int> {};
 TEST_P(EverySign, StaysInItsPictureAreaAndItsColours) {
   const int sign = GetParam();
   const Page page = drawn(sign);
-  // Signs 1 to 11 keep to a slightly smaller area than signs 12 to 22.
+  // Signs 1 to 11 keep to a slightly smaller area than the signs after them.
   const bool early = sign <= 11;
   const int left = early ? 20 : 16, top = early ? 10 : 8, right = early ? 232 : 224, bottom = 170;
   const std::set<int> colours = {0, 1, 2, 4, 6, 14, 15};

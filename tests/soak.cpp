@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
 
   kerbwise::HeadlessHost host;
   host.keep_frames(false);
+  // A hundred thousand restarts take virtual weeks.
+  host.set_time_limit(std::chrono::hours(24 * 365));
   kerbwise::Trainer trainer(host);
   // It tells the screens apart by the trainer's state alone: reading rows back would cost more
   // than the restarts themselves.
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   int status = -1;
   try {
-    status = trainer.run();
+    status = kerbwise::run_to_end(trainer, host);
   } catch (const kerbwise::ScriptExhausted& exhausted) {
     std::fprintf(stderr, "the trainer stopped early: %s\n", exhausted.what());
     return 1;

@@ -78,7 +78,7 @@ std::vector<Act> trainer_acts(const std::string& keys) {
     host.press(std::string(1, keys[next_key++]));
   });
   try {
-    trainer.run();
+    run_to_end(trainer, host);
   } catch (const ScriptExhausted&) {
   }
   take_frames();

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       std::vector<double> errors_ms;
       for (int i = 0; i < rounds; ++i) {
         const Clock::time_point start = Clock::now();
-        tones.play_tones(sequence.tones);
+        kerbwise::run_blocking(tones.play_tones(sequence.tones), events, host);
         const double took_ms =
             std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         errors_ms.push_back(took_ms - sequence.nominal_ms);

@@ -1,5 +1,5 @@
 // Between the page and the trainer (kerbwise.js): the trainer calls `Module.page`; the page
-// hands every key on through one call into the trainer, then wakes it.
+// hands every key on through one call into the trainer, which runs on from its wait at once.
 'use strict';
 
 (function (kerbwise) {
@@ -10,29 +10,27 @@
   function createBridge(page) {
     let running = false;
     let held = false;  // while the page's help is open nothing reaches the trainer
-    let wakeUp = null;
+    let timer = 0;  // the trainer's deadline, once it waits for one
     let hint = { kind: 'none', scene: 'banner', choices: [], progress: null, progressText: '', mostChoices: 0 };
     let building = null;
     let repeating = false;  // the key being handed on is one held down
     // Keys pressed while the trainer starts (early_keys.js), until its first wait takes them.
     let early = kerbwise.earlyKeys || null;
 
-    // The trainer sleeps here between keys; nothing of the page runs while it sleeps.
-    function wait(timeoutMs) {
+    // The trainer has returned to the page until its next event, or for `timeoutMs` at the
+    // most (-1: no limit); nothing of the trainer runs meanwhile.
+    function sleep(timeoutMs) {
       window.Module.page.waits += 1;
-      return new Promise((resolve) => {
-        let timer = 0;
-        wakeUp = () => {
-          clearTimeout(timer);
-          wakeUp = null;
-          resolve();
-        };
-        if (timeoutMs >= 0) timer = setTimeout(wakeUp, timeoutMs);
-      });
+      clearTimeout(timer);
+      timer = timeoutMs >= 0 ? setTimeout(() => {
+        timer = 0;
+        Module._kerbwise_web_wake();
+      }, timeoutMs) : 0;
     }
 
+    // The trainer looks at the clock at once (the tab is back at the front, say).
     function wake() {
-      if (wakeUp) wakeUp();
+      if (running) Module._kerbwise_web_wake();
     }
 
     // Into the trainer's own memory, one after the other, as much as they need.
@@ -56,7 +54,6 @@
       const prevent = Module._kerbwise_web_key(name, code, press.shift ? 1 : 0, press.ctrl ? 1 : 0,
         press.alt ? 1 : 0, press.meta ? 1 : 0, press.altGraph ? 1 : 0) !== 0;
       repeating = false;
-      wake();
       return { prevent };
     }
 
@@ -77,7 +74,6 @@
     function text(typed) {
       if (!running || held || !typed) return;
       Module._kerbwise_web_text(texts(typed)[0]);
-      wake();
     }
 
     // The page's help holds the trainer: its clock stands still and its waits sleep on.
@@ -85,7 +81,6 @@
       held = on;
       if (!running) return;
       Module._kerbwise_web_hold(on ? 1 : 0);
-      wake();
     }
 
     window.Module.page = {
@@ -94,7 +89,7 @@
         window.Module.page.textRows = rows;
         if (page.text) page.text(rows);
       },
-      wait: wait,
+      sleep: sleep,
       beep: page.beep,
       hintBegin: (kind, scene, progressText, mostChoices) => {
         building = { kind, scene, choices: [], progress: null, progressText, mostChoices };
@@ -120,7 +115,7 @@
       },
       textRows: [],  // the screen's text rows, as last shown
       lastHint: hint,  // the hint of the current wait
-      waits: 0,  // how often the trainer has slept: once per pause or key wait, never per poll
+      waits: 0,  // how often the trainer has returned to wait: once per pause or key wait, never per poll
     };
 
     return {

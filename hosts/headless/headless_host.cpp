@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace kerbwise {
 
@@ -28,7 +29,20 @@ void HeadlessHost::present(const Image& image) {
   last_frame_.pixels.assign(image.pixels.begin(), image.pixels.end());
   last_frame_.text_columns = image.text_columns;
   last_frame_.text.assign(image.text.begin(), image.text.end());
-  if (keep_frames_) frames_.push_back(last_frame_);
+  if (!keep_frames_) return;
+  if (frames_.size() >= kMostKeptFrames) {
+    throw RunawayScript("more than " + std::to_string(kMostKeptFrames) +
+                        " frames presented: a script that never ends?");
+  }
+  frames_.push_back(last_frame_);
+}
+
+void HeadlessHost::check_time() const {
+  if (time_limit_) {
+    if (now_ > *time_limit_) throw ScriptExhausted("virtual time limit passed");
+  } else if (now_ > kRunawayTime) {
+    throw RunawayScript("more than 24 hours of virtual time: a script that never ends?");
+  }
 }
 
 std::optional<HostTime> HeadlessHost::due_time(const ScriptedEvent& event,
@@ -55,6 +69,10 @@ std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> d
   ++calls_since_delivery_;
   const bool polling = deadline && *deadline <= now_;
   if (keep_frames_ && !polling) {
+    if (hinted_waits_.size() >= kMostKeptWaits) {
+      throw RunawayScript("more than " + std::to_string(kMostKeptWaits) +
+                          " waits: a script that never ends?");
+    }
     hinted_waits_.push_back({now_, deadline.has_value(), hint_.kind, frames_.size(), hint_.scene,
                              kept_choices_, hint_.progress, hint_.most_choices});
   }
@@ -63,7 +81,7 @@ std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> d
       const std::optional<HostTime> due = due_time(script_.front(), deadline, polling);
       if (due && (!deadline || *due <= std::max(*deadline, now_))) {
         now_ = *due;
-        if (now_ > time_limit_) throw ScriptExhausted("virtual time limit passed");
+        check_time();
         InputEvent event = std::move(script_.front().event);
         script_.pop_front();
         calls_since_delivery_ = 0;
@@ -79,7 +97,7 @@ std::optional<InputEvent> HeadlessHost::wait_for_input(std::optional<HostTime> d
     throw ScriptExhausted("the program waits for a key and the script has none left");
   }
   if (deadline && *deadline > now_) now_ = *deadline;
-  if (now_ > time_limit_) throw ScriptExhausted("virtual time limit passed");
+  check_time();
   return std::nullopt;
 }
 

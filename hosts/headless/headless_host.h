@@ -79,7 +79,15 @@ class ScriptExhausted : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class HeadlessHost final : public Host {
+// Thrown when a run goes on past what any finite test needs (frames kept, waits kept, or the
+// virtual time allowed when the test set no limit of its own): a script that never ends fails
+// within seconds and says so, instead of running for minutes and filling the memory.
+class RunawayScript : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+class HeadlessHost final : public BlockingHost {
  public:
   HeadlessHost() = default;
 
@@ -95,7 +103,14 @@ class HeadlessHost final : public Host {
   const std::vector<Frame>& frames() const { return frames_; }
   const Frame& last_frame() const;
 
+  // The most frames and hinted waits kept, and the virtual time a run may take when the test
+  // sets no limit: far beyond any test's needs.
+  static constexpr std::size_t kMostKeptFrames = 10'000;
+  static constexpr std::size_t kMostKeptWaits = 100'000;
+  static constexpr HostTime kRunawayTime = std::chrono::hours(24);
+
   void set_time_of_day(double seconds) { time_of_day_at_start_ = seconds; }
+  // Past `limit` the run is over as far as the test is concerned (ScriptExhausted).
   void set_time_limit(HostTime limit) { time_limit_ = limit; }
   // Called whenever the program blocks for a key with no deadline and nothing is due.
   void on_idle(std::function<void()> callback) { on_idle_ = std::move(callback); }
@@ -114,6 +129,8 @@ class HeadlessHost final : public Host {
   void hint_wait(const WaitHint& hint) override;
 
  private:
+  // Throws ScriptExhausted or RunawayScript once the virtual time is past its limit.
+  void check_time() const;
   // When the front event becomes due in this wait, if it does.
   std::optional<HostTime> due_time(const ScriptedEvent& event, std::optional<HostTime> deadline,
                                    bool polling) const;
@@ -124,7 +141,7 @@ class HeadlessHost final : public Host {
   Frame last_frame_;
   bool keep_frames_ = true;
   HostTime now_{};
-  HostTime time_limit_ = std::chrono::hours(24 * 365);
+  std::optional<HostTime> time_limit_;  // none: kRunawayTime, past which the run is a runaway
   double time_of_day_at_start_ = 12 * 3600.0;
   std::function<void()> on_idle_;
   int beeps_ = 0;

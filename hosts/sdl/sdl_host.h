@@ -20,7 +20,7 @@
 
 namespace kerbwise {
 
-class SdlHost final : public Host {
+class SdlHost final : public BlockingHost {
  public:
   static constexpr int kMaxScale = PageWindow::kMaxScale;
 

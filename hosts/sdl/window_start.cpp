@@ -21,7 +21,7 @@ int run_in_window(const WindowRequest& request) {
   try {
     SdlHost host(options);
     Trainer trainer(host);
-    return trainer.run();
+    return run_to_end(trainer, host);
   } catch (const WindowUnavailable& failure) {
     std::cerr << "kerbwise: " << failure.what() << "\n";
     return 1;

@@ -15,8 +15,8 @@
 #include "platform/line_editor.h"
 #include "platform/screen.h"
 
-// The page's side (web/bridge.js) is `Module.page`. Only `kerbwise_web_wait` may sleep: it is
-// the one import listed for Asyncify.
+// The page's side (web/bridge.js) is `Module.page`. Nothing here blocks: the trainer returns at
+// each wait, and the page's events and its one timer resume it.
 
 // clang-format off
 // The whole frame as a view of the module's memory (no copy), and the rows that changed.
@@ -26,8 +26,10 @@ EM_JS(void, kerbwise_web_present, (const std::uint8_t* rgba, int width, int heig
                       first_row, row_count);
 });
 
-EM_ASYNC_JS(void, kerbwise_web_wait, (double timeout_ms), {
-  await Module.page.wait(timeout_ms);
+// The trainer waits until the page's next event, or `timeout_ms` at the most (-1: no limit);
+// the page then calls kerbwise_web_wake.
+EM_JS(void, kerbwise_web_sleep, (double timeout_ms), {
+  Module.page.sleep(timeout_ms);
 });
 
 EM_JS(double, kerbwise_web_now_ms, (), {
@@ -137,25 +139,43 @@ void WebHost::present(const Image& image) {
   }
 }
 
-std::optional<InputEvent> WebHost::wait_for_input(std::optional<HostTime> deadline) {
-  for (;;) {
-    if (held_since_) {
-      kerbwise_web_wait(-1.0);  // until the hold ends: the page wakes the trainer then
-      continue;
+std::optional<InputEvent> WebHost::poll_input() {
+  if (pending_.empty()) return std::nullopt;
+  InputEvent event = std::move(pending_.front());
+  pending_.pop_front();
+  return event;
+}
+
+void WebHost::start(Trainer& trainer) {
+  trainer_ = &trainer;
+  wait_ = trainer.start();
+  wake();
+}
+
+void WebHost::wake() {
+  if (trainer_ == nullptr || held_since_ || waking_) return;
+  waking_ = true;
+  while (!wait_.ended) {
+    if (std::optional<InputEvent> event = poll_input()) {
+      wait_ = trainer_->resume(std::move(event));
+    } else if (wait_.deadline && *wait_.deadline <= now()) {
+      wait_ = trainer_->resume(std::nullopt);
+    } else {
+      break;
     }
-    if (!pending_.empty()) {
-      InputEvent event = std::move(pending_.front());
-      pending_.pop_front();
-      return event;
-    }
-    const HostTime time = now();
-    if (deadline && *deadline <= time) return std::nullopt;
-    // The page's timers never fire early by more than their rounding, and the loop sleeps
-    // again for whatever is left, so a pause ends on its deadline.
-    const double timeout_ms =
-        deadline ? std::ceil(static_cast<double>((*deadline - time).count()) / 1000.0) : -1.0;
-    kerbwise_web_wait(timeout_ms);
   }
+  waking_ = false;
+  if (wait_.ended) {
+    trainer_ = nullptr;
+    kerbwise_web_finished();
+    return;
+  }
+  // The page's timers never fire early by more than their rounding, and a wake-up before the
+  // deadline only sets the timer again for what is left, so a pause ends on its deadline.
+  const double timeout_ms =
+      wait_.deadline ? std::ceil(static_cast<double>((*wait_.deadline - now()).count()) / 1000.0)
+                     : -1.0;
+  kerbwise_web_sleep(timeout_ms);
 }
 
 HostTime WebHost::page_now() const {
@@ -212,10 +232,6 @@ void WebHost::hint_wait(const WaitHint& hint) {
   kerbwise_web_hint_end();
 }
 
-void WebHost::finished() {
-  kerbwise_web_finished();
-}
-
 WebHost& web_host() {
   static WebHost host;
   return host;
@@ -261,6 +277,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key(const char* key, const char
     case BrowserKeyMeaning::Kind::none:
       break;
   }
+  web_host().wake();
   return meaning.browser_default == BrowserDefault::prevent ? 1 : 0;
 }
 
@@ -274,9 +291,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_text(const char* text) {
   if (typed.keys.size() > most) typed.keys.resize(most);
   for (KeyText& key : typed.keys) web_host().queue(InputEvent::key_text(std::move(key)));
   if (typed.dropped > 0) web_host().beep();
+  web_host().wake();
 }
 
 // The page's help is open (1) or closed again (0).
 extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_hold(int held) {
   kerbwise::web_host().hold(held != 0);
+  kerbwise::web_host().wake();
+}
+
+// The page's timer for the trainer's deadline has fired, or the page is back at the front.
+extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_wake() {
+  kerbwise::web_host().wake();
 }

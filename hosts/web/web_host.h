@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/trainer.h"
 #include "platform/host.h"
 
 namespace kerbwise {
@@ -20,9 +21,8 @@ class WebHost final : public Host {
   WebHost& operator=(const WebHost&) = delete;
 
   void present(const Image& image) override;
-  // Blocking waits sleep in the browser's event loop (the page stays responsive); a deadline
-  // not after now takes only what the page's event handlers have already queued.
-  std::optional<InputEvent> wait_for_input(std::optional<HostTime> deadline) override;
+  // What the page's event handlers have queued since the trainer last looked.
+  std::optional<InputEvent> poll_input() override;
   HostTime now() const override;
   double seconds_since_midnight() const override;
   void beep() override;
@@ -31,17 +31,24 @@ class WebHost final : public Host {
   // The current wait, for the page's keys.
   const WaitHint& hint() const { return hint_; }
 
-  // Called from the page's event handlers, between the trainer's steps.
+  // Starts `trainer`, which the host then resumes from the page's events until it ends.
+  void start(Trainer& trainer);
+  // Called from the page's event handlers, between the trainer's steps; wake() hands it on.
   void queue(InputEvent event) { pending_.push_back(std::move(event)); }
+  // Resumes the trainer with every queued event and once its deadline has passed, then sets
+  // the page's timer for its next deadline. Called after the page's events, by that timer, and
+  // when the page comes back to the front. Does nothing while held or before the start.
+  void wake();
   // While the page holds the trainer (its help is open) the trainer's clock stands still and
   // no key reaches it: a pause or a shown sign goes on where it was once the hold ends.
   void hold(bool held);
-  // Once the trainer has ended: the page offers to start again.
-  void finished();
 
  private:
   HostTime page_now() const;
 
+  Trainer* trainer_ = nullptr;  // from its start until it has ended
+  TrainerWait wait_;
+  bool waking_ = false;
   std::deque<InputEvent> pending_;
   std::optional<HostTime> held_since_;  // the page's time when the hold began
   HostTime held_for_{};                 // the time of every hold that has ended, together

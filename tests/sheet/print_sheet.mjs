@@ -18,6 +18,12 @@ if (!chromiumPath) {
   process.exit(1);
 }
 const sheet = pathToFileURL(path.join(sheetDir, 'index.html')).href;
+// The catalogue's count of signs, as the build reads it.
+const signCount = Number(process.env.KERBWISE_SIGN_COUNT);
+if (!(signCount > 0)) {
+  console.error('print_sheet: KERBWISE_SIGN_COUNT is not the count of signs');
+  process.exit(1);
+}
 const failures = [];
 
 const browser = await chromium.launch({
@@ -43,7 +49,9 @@ try {
       width: window.innerWidth,
       scrollWidth: document.documentElement.scrollWidth,
     }));
-    if (seen.pictures !== 22) failures.push(`${name}: ${seen.pictures} pictures, not 22`);
+    if (seen.pictures !== signCount) {
+      failures.push(`${name}: ${seen.pictures} pictures, not ${signCount}`);
+    }
     if (seen.broken.length) failures.push(`${name}: pictures that did not load: ${seen.broken}`);
     // Without a viewport tag a phone lays the page out 980 pixels wide and shows it shrunk.
     if (seen.width !== options.viewport.width || seen.scrollWidth > seen.width) {

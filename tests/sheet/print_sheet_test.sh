@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The study sheet as a teacher meets it: exported, opened from disk in headless Chromium on a
 # phone, a tablet and a desktop, and printed on A4 and on Letter (print_sheet.mjs). Each print
-# holds all 22 signs on at most two pages, each sign's picture on the page of its letter and
+# holds all the signs on at most two pages, each sign's picture on the page of its letter and
 # name, each picture the export's own pixels over the card the sheet shows, and little ink
 # (printed_sheet.mjs). The pages are left as PNG files in WORK_DIR to be looked at.
 #   print_sheet_test.sh KERBWISE SOURCE_DIR WORK_DIR

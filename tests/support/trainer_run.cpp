@@ -4,9 +4,9 @@
 
 namespace kerbwise::testing {
 
-RunResult run(Trainer& trainer) {
+RunResult run(Trainer& trainer, HeadlessHost& host) {
   try {
-    return {trainer.run()};
+    return {run_to_end(trainer, host)};
   } catch (const ScriptExhausted&) {
     return {std::nullopt};
   }

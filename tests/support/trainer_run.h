@@ -15,7 +15,7 @@ namespace kerbwise::testing {
 struct RunResult {
   std::optional<int> exit_status;  // empty: still waiting for a key
 };
-RunResult run(Trainer& trainer);
+RunResult run(Trainer& trainer, HeadlessHost& host);
 
 // Empty when a run ended as the quit routine promises: exit status 0, the 80-column text
 // screen, all blank, and that blank screen the last frame shown. Otherwise what was wrong.

@@ -200,7 +200,7 @@ TEST(BrowserKeyOfAChoice, IsTheChoicesKeyAndTheTrainersAtItsWait) {
   };
   trainer.set_step_observer(check);
   learner.on_screen = [&](testing::Waiting, std::int64_t) { check(); };
-  EXPECT_EQ(testing::run(trainer).exit_status, std::nullopt);
+  EXPECT_EQ(testing::run(trainer, host).exit_status, std::nullopt);
   EXPECT_GT(choices, 0);
   EXPECT_EQ(kinds.size(), 6u);
   EXPECT_EQ(browser_key_name("\x1b"), "Escape");

@@ -210,7 +210,7 @@ Session play(Plan plan, double time_of_day, PagePool& pool) {
         break;
     }
   });
-  trainer.run();
+  run_to_end(trainer, host);
 
   const std::vector<Frame>& frames = host.frames();
   for (const auto& [time, action] : timed) {

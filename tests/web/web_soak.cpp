@@ -1,10 +1,11 @@
-// The web build's restart and quit paths under Asyncify: the trainer restarts a thousand times
-// in WebAssembly with every wait sleeping in the JavaScript event loop, as on the page, and the
+// The web build's restart and quit paths: the trainer restarts a thousand times in WebAssembly,
+// returning to the JavaScript event loop at every wait that could last, as on the page, and the
 // stack and the heap must stay where they were after the first restarts. Runs under node.
 //
 //   node kerbwise_web_soak.js [RESTARTS]
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/stack.h>
 #include <malloc.h>
 
@@ -17,10 +18,6 @@
 #include "tests/support/learner.h"
 
 // clang-format off
-EM_ASYNC_JS(void, kerbwise_soak_yield, (), {
-  await new Promise((resolve) => setImmediate(resolve));
-});
-
 EM_JS(double, kerbwise_soak_memory_bytes, (), {
   return HEAP8.length;
 });
@@ -30,29 +27,6 @@ namespace {
 
 using namespace kerbwise;
 using testing::Round;
-
-// The headless host's script and virtual clock, with every wait that could block on the page
-// going through a real sleep of the event loop; a poll never does, as on the page.
-class SleepingHost final : public Host {
- public:
-  explicit SleepingHost(HeadlessHost& inner) : inner_(inner) {}
-  void present(const Image& image) override { inner_.present(image); }
-  std::optional<InputEvent> wait_for_input(std::optional<HostTime> deadline) override {
-    if (!deadline || *deadline > inner_.now()) {
-      kerbwise_soak_yield();
-      ++sleeps_;
-    }
-    return inner_.wait_for_input(deadline);
-  }
-  HostTime now() const override { return inner_.now(); }
-  double seconds_since_midnight() const override { return inner_.seconds_since_midnight(); }
-  void beep() override { inner_.beep(); }
-  long sleeps() const { return sleeps_; }
-
- private:
-  HeadlessHost& inner_;
-  long sleeps_ = 0;
-};
 
 struct Mark {
   std::uintptr_t stack = 0;
@@ -65,52 +39,81 @@ Mark mark() {
           kerbwise_soak_memory_bytes()};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const long restarts = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
-  constexpr long kWarmUp = 100;
-  HeadlessHost headless;
-  headless.keep_frames(false);
-  SleepingHost host(headless);
-  Trainer trainer(host);
-  // Stopped reviews and tests (Esc at a slide, Esc at an answer), a whole test with misses
-  // every 50 restarts (Y), and Q at the end: every way out of a screen.
-  testing::Learner driver(
-      headless, trainer,
-      [&](std::int64_t start) -> std::optional<Round> {
-        if (start >= restarts) return std::nullopt;
-        if (start % 50 == 25) return Round::whole_test;
-        return start % 2 == 0 ? Round::review_stopped : Round::test_stopped;
-      },
-      testing::Learner::Eyes::state);
-  driver.misses_per_test = 2;
+// The run, kept from one turn of the event loop to the next.
+struct Soak {
+  long restarts = 0;
+  HeadlessHost host;
+  Trainer trainer{host};
+  std::optional<testing::Learner> driver;
+  TrainerWait wait;
+  long turns = 0;  // turns of the event loop the trainer waited through
   Mark after_warm_up;
   Mark last;
-  driver.on_screen = [&](testing::Waiting screen, std::int64_t restart_count) {
-    if (screen != testing::Waiting::menu) return;
-    if (restart_count == kWarmUp) after_warm_up = mark();
-    if (restart_count == restarts) last = mark();
-  };
-  const int status = trainer.run();
+};
 
-  std::printf("web soak: %ld restarts, %lld whole tests, %ld sleeps; exit status %d\n",
-              static_cast<long>(trainer.restarts()),
-              static_cast<long long>(driver.tests_completed()), host.sleeps(), status);
+int finish(Soak& soak) {
+  const int status = soak.wait.exit_status;
+  std::printf(
+      "web soak: %ld restarts, %lld whole tests, %ld turns of the event loop; exit status %d\n",
+      static_cast<long>(soak.trainer.restarts()),
+      static_cast<long long>(soak.driver->tests_completed()), soak.turns, status);
+  constexpr long kWarmUp = 100;
   std::printf(
       "web soak: after %ld restarts stack at %zu, heap in use %zu bytes, memory %.0f bytes\n",
-      kWarmUp, static_cast<std::size_t>(after_warm_up.stack), after_warm_up.heap_in_use,
-      after_warm_up.memory_bytes);
+      kWarmUp, static_cast<std::size_t>(soak.after_warm_up.stack), soak.after_warm_up.heap_in_use,
+      soak.after_warm_up.memory_bytes);
   std::printf(
       "web soak: after %ld restarts stack at %zu, heap in use %zu bytes, memory %.0f bytes\n",
-      restarts, static_cast<std::size_t>(last.stack), last.heap_in_use, last.memory_bytes);
-  const bool flat = last.stack == after_warm_up.stack &&
-                    last.heap_in_use == after_warm_up.heap_in_use &&
-                    last.memory_bytes == after_warm_up.memory_bytes;
-  if (trainer.restarts() != restarts || status != 0 || !flat) {
+      soak.restarts, static_cast<std::size_t>(soak.last.stack), soak.last.heap_in_use,
+      soak.last.memory_bytes);
+  const bool flat = soak.last.stack == soak.after_warm_up.stack &&
+                    soak.last.heap_in_use == soak.after_warm_up.heap_in_use &&
+                    soak.last.memory_bytes == soak.after_warm_up.memory_bytes;
+  if (soak.trainer.restarts() != soak.restarts || status != 0 || !flat) {
     std::printf("web soak: FAILED (%s)\n", flat ? "wrong number of restarts" : "memory grew");
     return 1;
   }
   std::printf("web soak: stack and memory flat\n");
+  return 0;
+}
+
+// One turn of the event loop: the trainer resumed once, as the page resumes it after an event
+// or its timer. A poll never returns to the event loop, as on the page.
+void turn(void* data) {
+  Soak& soak = *static_cast<Soak*>(data);
+  soak.wait = soak.trainer.resume(soak.host.wait_for_input(soak.wait.deadline));
+  ++soak.turns;
+  if (soak.wait.ended) {
+    emscripten_force_exit(finish(soak));
+    return;
+  }
+  emscripten_set_immediate(turn, &soak);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static Soak soak;
+  soak.restarts = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
+  constexpr long kWarmUp = 100;
+  soak.host.keep_frames(false);
+  // Stopped reviews and tests (Esc at a slide, Esc at an answer), a whole test with misses
+  // every 50 restarts (Y), and Q at the end: every way out of a screen.
+  soak.driver.emplace(
+      soak.host, soak.trainer,
+      [](std::int64_t start) -> std::optional<Round> {
+        if (start >= soak.restarts) return std::nullopt;
+        if (start % 50 == 25) return Round::whole_test;
+        return start % 2 == 0 ? Round::review_stopped : Round::test_stopped;
+      },
+      testing::Learner::Eyes::state);
+  soak.driver->misses_per_test = 2;
+  soak.driver->on_screen = [](testing::Waiting screen, std::int64_t restart_count) {
+    if (screen != testing::Waiting::menu) return;
+    if (restart_count == kWarmUp) soak.after_warm_up = mark();
+    if (restart_count == soak.restarts) soak.last = mark();
+  };
+  soak.wait = soak.trainer.start();
+  emscripten_set_immediate(turn, &soak);
   return 0;
 }

@@ -4,8 +4,10 @@
 # each run is bounded.
 #   command_line_test.sh KERBWISE WORK_DIR window|no-window [PART...]
 # PART is options (help, version, usage errors), start (without a display, or without the window
-# built in) or export; without any, all three.
+# built in) or export; without any, all three. KERBWISE_SIGN_COUNT is the catalogue's count of
+# signs, as the build reads it.
 set -uo pipefail
+last_sign=$(printf 'sign%02d.png' "${KERBWISE_SIGN_COUNT:?the count of signs, from the build}")
 
 # shellcheck source-path=SCRIPTDIR source=xvfb_session.sh
 . "$(dirname "${BASH_SOURCE[0]}")/xvfb_session.sh"
@@ -69,7 +71,7 @@ if wanted options; then
   # A value that looks like an option is taken as one only when it is attached.
   [ -e "$work/--help" ] && fail "--export-signs --help created a directory"
   run export-dash 0 --raw-pages --export-signs=--dash
-  [ -f "$work/--dash/sign22.png" ] || fail "export-dash: no --dash/sign22.png"
+  [ -f "$work/--dash/$last_sign" ] || fail "export-dash: no --dash/$last_sign"
 
   # A control character in what the user typed is shown escaped: the message stays one line.
   newline=$'\n'
@@ -135,12 +137,13 @@ fi
 if wanted export; then
   # The export needs no display either.
   run export 0 --export-signs "$work/signs"
-  [ -f "$work/signs/sign22.png" ] || fail "export: no sign22.png"
-  [[ $(file -b "$work/signs/sign22.png") == "PNG image data, 1600 x 1200, "* ]] ||
-    fail "export: sign22.png is $(file -b "$work/signs/sign22.png")"
+  [ "$(find "$work/signs" -mindepth 1 | wc -l)" -eq $((KERBWISE_SIGN_COUNT + 1)) ] ||
+    fail "export: wrote $(ls -A "$work/signs"), not index.html and $KERBWISE_SIGN_COUNT pictures"
+  [[ $(file -b "$work/signs/$last_sign") == "PNG image data, 1600 x 1200, "* ]] ||
+    fail "export: $last_sign is $(file -b "$work/signs/$last_sign")"
   run export-raw 0 --raw-pages --export-signs "$work/raw"
-  [[ $(file -b "$work/raw/sign22.png") == "PNG image data, 320 x 200, "* ]] ||
-    fail "export-raw: sign22.png is $(file -b "$work/raw/sign22.png")"
+  [[ $(file -b "$work/raw/$last_sign") == "PNG image data, 320 x 200, "* ]] ||
+    fail "export-raw: $last_sign is $(file -b "$work/raw/$last_sign")"
 
   # An export that cannot be completed leaves the directory as it was, whether it held an old set
   # or nothing, when a write fails part of the way through.
@@ -160,10 +163,10 @@ if wanted export; then
       fail "$name: the directory did not stay as it was: $(grep '^left:' "$work/$name.log")"
   }
   # The file size limit fails the write of index.html, after every picture was written.
-  full_export size-limit 'File too large' ' index.html=old sign01.png=old .* sign22.png=old'
+  full_export size-limit 'File too large' " index.html=old sign01.png=old .* $last_sign=old"
   # A look-alike of a staging folder is left where it is, with a message, and nothing of it moves.
   full_export look-alike 'File too large' \
-    ' index.html=old notes.txt=old sign01.png=old .* sign22.png=old .kerbwise-staging-abcdefghij/new/.htaccess=new .kerbwise-staging-abcdefghij/new/notes.txt=new'
+    " index.html=old notes.txt=old sign01.png=old .* $last_sign=old .kerbwise-staging-abcdefghij/new/.htaccess=new .kerbwise-staging-abcdefghij/new/notes.txt=new"
   grep -qx 'kerbwise: left ".*/.kerbwise-staging-abcdefghij" where it is: it does not carry the mark of this program.s staging folders' "$work/look-alike.log" ||
     fail "look-alike: no message that it was left alone: $(cat "$work/look-alike.log")"
   if unshare -rm true 2>/dev/null; then

@@ -10,18 +10,20 @@
 #   export_failing.sh KERBWISE full-disk DIR   DIR is empty, on a filesystem of its own with
 #                                              room for about ten pictures (needs a mount
 #                                              namespace: root, or user namespaces)
+# KERBWISE_SIGN_COUNT is the catalogue's count of signs, as the build reads it.
 set -u
+: "${KERBWISE_SIGN_COUNT:?the count of signs, from the build}"
 kerbwise=$1 mode=$2 dir=$3 limit=
 
 case $mode in
   size-limit)
     cd "$dir" || exit 1
-    for f in index.html $(seq -f "sign%02g.png" 1 22); do echo old >"$f"; done
+    for f in index.html $(seq -f "sign%02g.png" 1 "$KERBWISE_SIGN_COUNT"); do echo old >"$f"; done
     limit=2
     ;;
   look-alike)
     cd "$dir" || exit 1
-    for f in index.html $(seq -f "sign%02g.png" 1 22); do echo old >"$f"; done
+    for f in index.html $(seq -f "sign%02g.png" 1 "$KERBWISE_SIGN_COUNT"); do echo old >"$f"; done
     echo old >notes.txt
     mkdir -p .kerbwise-staging-abcdefghij/new .kerbwise-staging-abcdefghij/old
     echo new >.kerbwise-staging-abcdefghij/new/notes.txt

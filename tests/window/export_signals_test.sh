@@ -15,7 +15,7 @@ rounds=${3:-120}
 begin_session "$2"
 
 dir=$work/signs
-mapfile -t names < <(echo index.html; seq -f 'sign%02g.png' 1 22)
+mapfile -t names < <(echo index.html; seq -f 'sign%02g.png' 1 "${KERBWISE_SIGN_COUNT:?the count of signs, from the build}")
 "$kerbwise" --export-signs "$work/new" || { echo "the reference export failed" >&2; exit 1; }
 mkdir -p "$dir"
 

@@ -7,7 +7,7 @@
 //       Polls the window until it shows SCREEN (title, instructions, typed, sign, review,
 //       answers or verdict), at most SECONDS; FILE is created once the expected pages are
 //       computed and polling starts, so that a screen shown only briefly is not missed. "sign"
-//       is any of the 22 pictures and prints the index it matched; "review" is any slide of a
+//       is any of the signs' pictures and prints the index it matched; "review" is any slide of a
 //       review, with or without its name; "typed" is the name prompt with NAME typed
 //       and not yet entered; "answers" and "verdict" are those of a test whose first sign is N,
 //       taken by the player NAME who answers KEY. Exit status 0 on a match; 1 on a timeout,
@@ -82,7 +82,7 @@ std::vector<PaletteImage> review_pages() {
     host.type("r");
   });
   try {
-    trainer.run();
+    run_to_end(trainer, host);
   } catch (const ScriptExhausted&) {
   }
   std::vector<PaletteImage> pages;
@@ -140,7 +140,7 @@ TestScreens headless_test(double time_of_day, std::string_view name, std::string
     }
   });
   try {
-    trainer.run();
+    run_to_end(trainer, host);
   } catch (const ScriptExhausted&) {
   }
   if (verdict_frame < host.frames().size()) {
@@ -258,7 +258,7 @@ int usage() {
 
 int wait_for(const XConnection& x, Window window, std::string_view screen, double seconds,
              const Arguments& arguments) {
-  // The pages that count as the screen: for "sign" any of the 22 pictures, which sign_shown
+  // The pages that count as the screen: for "sign" any sign's picture, which sign_shown
   // tells apart, with sign 1 standing for them in a failure's pictures.
   std::vector<PaletteImage> candidates;
   if (screen == "sign") {

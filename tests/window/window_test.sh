@@ -25,7 +25,7 @@ if start_program title --scale 2; then
 fi
 stop_program
 
-# A test: the name, a sign (random: any of the 22 pictures), the answer list for that sign
+# A test: the name, a sign (random: any sign's picture), the answer list for that sign
 # and the verdict on "a"; SIGTERM in the pause after the verdict ends the program at once.
 if start_program test --scale 2; then
   if expect_screen test title; then

@@ -33,7 +33,7 @@ if ldd "$without" | grep -qi sdl; then fail "the program links SDL: $(ldd "$with
 
 "$kerbwise" --export-signs "$work/with" || fail "the window build's export failed"
 "$without" --export-signs "$work/without" || fail "the export without the window failed"
-[ "$(find "$work/without" -mindepth 1 | wc -l)" -eq 23 ] ||
+[ "$(find "$work/without" -mindepth 1 | wc -l)" -eq $((${KERBWISE_SIGN_COUNT:?the count of signs, from the build} + 1)) ] ||
   fail "the export without the window wrote: $(ls -A "$work/without")"
 diff -r "$work/with" "$work/without" >&2 || fail "the two exports differ"
 

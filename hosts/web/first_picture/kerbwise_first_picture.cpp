@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "export/first_picture.h"
 #include "export/fresh_file.h"
+#include "hosts/web/first_picture/first_picture.h"
 #include "platform/type_ahead_buffer.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "export/first_picture.h"
+#include "hosts/web/first_picture/first_picture.h"
 
 #include <stdexcept>
 
@@ -13,7 +13,7 @@ FirstPicture first_picture() {
   Trainer trainer(host);
   // With no keys scripted the run ends at the menu's wait, long after the first frame.
   try {
-    trainer.run();
+    run_to_end(trainer, host);
   } catch (const ScriptExhausted&) {
   }
   if (host.frames().empty()) throw std::runtime_error("the trainer presented no frame");
