@@ -1087,22 +1087,24 @@ async function earlyKeys(t) {
   if (!(most > 1)) throw new Failure(`the page keeps ${most} keys while the trainer starts`);
   await browser.press('r');
   await waitUntil(browser, 'early keys: an R kept before the page script runs', statusText, [],
-    (text) => text === 'KERBWISE is starting: 1 key kept for it.');
+    (text) => text === 'Starting: 1 key kept');
   release.page();
   await opened;
   await waitUntil(browser, 'early keys: the page script runs', () => typeof self.kerbwise.createBridge, [],
     (type) => type === 'function');
   for (let i = 1; i < most; i++) await browser.press('x');
   await waitUntil(browser, 'early keys: as many kept as the trainer holds', statusText, [],
-    (text) => text === `KERBWISE is starting: ${most} keys kept for it.`);
+    (text) => text === `Starting: ${most} keys kept`);
   await browser.press('x');
-  await waitUntil(browser, 'early keys: one more refused', statusText, [],
-    (text) => text === `KERBWISE is starting: ${most} keys kept, no more until it runs; 1 key refused.`);
+  await waitUntil(browser, 'early keys: one more refused', () => [document.getElementById('status').textContent,
+    document.getElementById('spoken').textContent], [],
+  ([shown, said]) => shown === `Starting: ${most} kept, 1 refused` &&
+    said === `KERBWISE is starting: ${most} keys kept for it, no more until it runs; 1 key refused.`);
   release.trainer();
   await waitUntil(browser, 'early keys: the R kept starts the review', () => ({
     kind: window.Module && Module.page ? Module.page.lastHint.kind : '',
     status: document.getElementById('status').textContent }), [],
-  (page) => page.kind === 'review' && !page.status.includes('starting'), 20);
+  (page) => page.kind === 'review' && !page.status.startsWith('Starting'), 20);
 }
 
 // Nothing the page shows moves once shown: loaded slowly (its script and the trainer held back),
