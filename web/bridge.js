@@ -58,9 +58,9 @@
     }
 
     // At the trainer's first wait, once it sleeps in it: the keys kept meanwhile, oldest first,
-    // as if typed then.
+    // as if typed then; with the help open, once it closes.
     function handOverEarlyKeys() {
-      if (!early || !running) return;
+      if (!early || !running || held) return;
       const keys = early.take();
       early = null;
       for (const kept of keys) key(kept);
@@ -81,6 +81,7 @@
       held = on;
       if (!running) return;
       Module._kerbwise_web_hold(on ? 1 : 0);
+      if (!on && early) setTimeout(handOverEarlyKeys, 0);
     }
 
     window.Module.page = {

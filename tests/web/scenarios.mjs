@@ -1077,8 +1077,9 @@ const firstPicturePlaced = () => Boolean(document.querySelector('#first-picture.
 
 // Keys pressed while the first picture shows and the trainer has not started: kept, as many as
 // the trainer's type-ahead buffer holds, the status line saying so, the next refused in words,
-// and the kept ones handed to the trainer as if typed in the title's pause. An R pressed before
-// even the page's script runs starts the review.
+// and the kept ones handed to the trainer as if typed in the title's pause, once the help
+// opened meanwhile has closed. An R pressed before even the page's script runs starts the
+// review.
 async function earlyKeys(t) {
   const browser = await t.open({ viewport: { width: 1024, height: 768 } });
   const { release, opened } = heldLoad(t, browser);
@@ -1100,7 +1101,13 @@ async function earlyKeys(t) {
     document.getElementById('spoken').textContent], [],
   ([shown, said]) => shown === `Starting: ${most} kept, 1 refused` &&
     said === `KERBWISE is starting: ${most} keys kept for it, no more until it runs; 1 key refused.`);
+  // The help, opened before the trainer comes, holds the kept keys until it closes.
+  await browser.evaluate(() => document.getElementById('help-button').click());
   release.trainer();
+  await waitUntil(browser, 'early keys: the trainer at its title, the help open', () => ({
+    banner: window.Module && Module.page ? Module.page.textRows[0] : '',
+    help: !document.getElementById('help').hidden }), [], (page) => page.banner === '   KERBWISE' && page.help, 20);
+  await browser.press('Escape');
   await waitUntil(browser, 'early keys: the R kept starts the review', () => ({
     kind: window.Module && Module.page ? Module.page.lastHint.kind : '',
     status: document.getElementById('status').textContent }), [],
