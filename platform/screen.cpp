@@ -1,11 +1,12 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "drawing/font.h"
@@ -34,18 +35,44 @@ void draw_glyph(std::span<std::uint8_t> pixels, int stride, TextCursor cell, uns
 }
 
 // Up to 7 significant digits; whole numbers that need more go to exponent form, as single
-// precision numbers print.
+// precision numbers print them: the value as the nearest double holds it, rounded to 7
+// significant digits (a tie to the even digit), the mantissa's trailing zeros dropped, and the
+// exponent signed with at least two digits ("1.234568E+07", "1E+08").
 std::string number_digits(unsigned long long magnitude) {
   std::string digits = std::to_string(magnitude);
   if (digits.size() <= 7) return digits;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6E", static_cast<double>(magnitude));
-  std::string text = buffer;
-  // Trailing zeros of the mantissa are not printed.
-  const auto e = text.find('E');
-  auto last = text.find_last_not_of('0', e - 1);
-  if (text[last] == '.') --last;
-  return text.substr(0, last + 1) + text.substr(e);
+  // A double keeps 53 bits: the rest rounds to the nearest, a tie to the even one. Every
+  // magnitude a long long has is at most 2^63, so the rounded value still fits.
+  const int bits = static_cast<int>(std::bit_width(magnitude));
+  if (bits > 53) {
+    const int dropped = bits - 53;
+    const unsigned long long unit = 1ULL << dropped;
+    const unsigned long long rest = magnitude & (unit - 1);
+    unsigned long long kept = magnitude >> dropped;
+    if (rest > unit / 2 || (rest == unit / 2 && (kept & 1) != 0)) ++kept;
+    digits = std::to_string(kept << dropped);
+  }
+  int exponent = static_cast<int>(digits.size()) - 1;
+  std::string mantissa = digits.substr(0, 7);
+  const std::string_view rest = std::string_view(digits).substr(7);
+  const bool past_half =
+      rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string_view::npos);
+  const bool half = rest[0] == '5' && !past_half;
+  if (past_half || (half && (mantissa.back() - '0') % 2 != 0)) {
+    int at = 6;
+    while (at >= 0 && mantissa[at] == '9') mantissa[at--] = '0';
+    if (at < 0) {
+      mantissa = "1000000";
+      ++exponent;
+    } else {
+      ++mantissa[at];
+    }
+  }
+  mantissa.erase(mantissa.find_last_not_of('0') + 1);
+  std::string text = mantissa.substr(0, 1);
+  if (mantissa.size() > 1) text += "." + mantissa.substr(1);
+  text += exponent < 10 ? "E+0" : "E+";
+  return text + std::to_string(exponent);
 }
 
 }  // namespace

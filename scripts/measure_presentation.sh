@@ -7,9 +7,12 @@
 # tools/window_watch.cpp: contents read back through X shared memory as fast as the server
 # answers, keys sent through XTest, CPU from /proc/PID/task/*/schedstat in nanoseconds. Then a
 # 3840x2160 window (a 4K screen), and the web page timed from inside it (measure_page.mjs): its
-# first picture against a floor page, also on a slow phone (CPU 4 times slower, "Slow 3G"), its
+# first picture against a floor page, also on a slow phone (CPU 4 times slower, "Slow 3G"), and
+# there the time to its menu against a floor page that fetches as many bytes in one request
+# and then draws (and one fetching the bytes the page weighed before it was made smaller), its
 # keys, and its main thread over a review against idle, beside the floor page showing as many
-# frames and floor pages writing a review's text, without and with its pictures. OPTIONs go to
+# frames and floor pages writing a review's text, without and with its pictures (the review's goal:
+# at most 1.25 times the floor with both). OPTIONs go to
 # kerbwise (--gpu, say). A measurement, not a test: the figures vary with the machine and its
 # load.
 set -euo pipefail
@@ -119,6 +122,7 @@ for _ in $(seq 1 "$runs"); do
   large_window_run "$work/floor" floor "$native/tools/floor_window" "$floor_keys"
 done
 node "$root/tools/measure_page.mjs" "$out/web" "$runs" >"$work/page"
+grep '^bytes ' "$work/page" >"$work/page.bytes" || true
 
 # spread FILE [COLUMN]: "min median max" of a column of numbers.
 spread() {
@@ -135,7 +139,7 @@ grep '^pause' "$work/kerbwise.slides" >"$work/pauses"
 grep '^page ' "$work/page" >"$work/page.main"
 awk '{print $4 / $5}' "$work/page.main" >"$work/page.ratio"
 awk '{print $6 / $7}' "$work/page.main" >"$work/page.review"
-for page in floor floor-text floor-both slow-page slow-floor; do
+for page in floor floor-text floor-both slow-page slow-floor slow-usable; do
   grep "^$page " "$work/page" >"$work/page.$page"
 done
 for floor in floor floor-text floor-both; do
@@ -163,6 +167,13 @@ row "slow phone: navigation to first picture, ms" "$(spread "$work/page.slow-pag
   "$(spread "$work/page.slow-floor" 2)" \
   "$(ratio "$(median "$work/page.slow-page" 2)" "$(median "$work/page.slow-floor" 2)")"
 row "  the trainer's first frame put, ms" "$(spread "$work/page.slow-page" 3)" "$(spread "$work/page.slow-floor" 3)"
+row "slow phone: navigation to the menu, ms" "$(spread "$work/page.slow-usable" 2)" \
+  "$(spread "$work/page.slow-usable" 3)" \
+  "$(ratio "$(median "$work/page.slow-usable" 2)" "$(median "$work/page.slow-usable" 3)")"
+row "  bytes before the menu; floor fetches as many" "$(median "$work/page.slow-usable" 4)"
+row "  floor fetching $(median "$work/page.slow-usable" 6 | cut -d. -f1) bytes, ms" "" \
+  "$(spread "$work/page.slow-usable" 5)" \
+  "$(ratio "$(median "$work/page.slow-usable" 2)" "$(median "$work/page.slow-usable" 5)") (goal <= 0.75)"
 row "page: first key, main thread ms" "$(spread "$work/page.main" 4)"
 row "page: a later key, main thread ms" "$(spread "$work/page.main" 5)"
 row "page: first key / later key" "$(spread "$work/page.ratio")"
@@ -175,7 +186,10 @@ row "  idle, ms; review / idle" "" "$(spread "$work/page.floor-text" 5)" \
   "$(spread "$work/page.floor-text-review")"
 row "review, floor with pictures + text, ms" "$(spread "$work/page.main" 6)" \
   "$(spread "$work/page.floor-both" 4)" \
-  "$(ratio "$(median "$work/page.main" 6)" "$(median "$work/page.floor-both" 4)")"
+  "$(ratio "$(median "$work/page.main" 6)" "$(median "$work/page.floor-both" 4)") (goal <= 1.25)"
 row "  idle, ms; review / idle" "" "$(spread "$work/page.floor-both" 5)" \
   "$(spread "$work/page.floor-both-review")"
+echo
+echo "bytes before the menu on the slow phone, by file (first run):"
+awk '{printf "  %-44s %8d\n", $2, $3; sum += $3} END {printf "  %-44s %8d\n", "together", sum}' "$work/page.bytes"
 log "files in $work"

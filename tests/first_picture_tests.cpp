@@ -9,6 +9,7 @@
 
 #include "app/trainer.h"
 #include "hosts/headless/headless_host.h"
+#include "platform/type_ahead_buffer.h"
 #include "support/image_files.h"
 
 namespace kerbwise {
@@ -18,7 +19,8 @@ namespace fs = std::filesystem;
 
 // The web page's build writes the picture with the tool and puts what it prints into
 // index.html: the file must be the trainer's first frame, read back as colour numbers, and the
-// figures the most keys the trainer's hints announce and the frame's size.
+// figures the most keys the trainer's hints announce and the frame's size, then the size of its
+// type-ahead buffer.
 TEST(FirstPicture, TheToolWritesTheTrainersFirstFrameAndItsMostKeys) {
   HeadlessHost host;
   Trainer trainer(host);
@@ -33,7 +35,9 @@ TEST(FirstPicture, TheToolWritesTheTrainersFirstFrameAndItsMostKeys) {
   FILE* tool = popen(command.c_str(), "r");
   ASSERT_NE(tool, nullptr);
   std::array<char, 64> line{};
-  const bool printed = fgets(line.data(), line.size(), tool) != nullptr;
+  std::array<char, 64> type_ahead{};
+  const bool printed = fgets(line.data(), line.size(), tool) != nullptr &&
+                       fgets(type_ahead.data(), type_ahead.size(), tool) != nullptr;
   ASSERT_EQ(pclose(tool), 0);
   ASSERT_TRUE(printed);
   std::istringstream figures(line.data());
@@ -44,6 +48,8 @@ TEST(FirstPicture, TheToolWritesTheTrainersFirstFrameAndItsMostKeys) {
   EXPECT_EQ(width, first.width);
   EXPECT_EQ(height, first.height);
   EXPECT_GT(host.hint().most_choices, 0);
+  // The page keeps as many keys as the trainer's buffer while the trainer starts.
+  EXPECT_EQ(std::stoi(type_ahead.data()), TypeAheadBuffer::kCapacity);
 
   const auto picture = testing::read_page_png(file);
   fs::remove(file);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "hosts/headless/headless_host.h"
 #include "platform/screen.h"
@@ -78,8 +80,37 @@ TEST_F(TextTest, NewLineFromRowTwentyFourScrollsRowsOneToTwentyFour) {
 }
 
 TEST_F(TextTest, NumberFormat) {
+  // Past 7 digits the text is what printf's "%.6E" made of the value as a double, trailing
+  // zeros dropped: ties go to the even digit, and past 2^53 the double's own rounding counts
+  // (...001 below is a tie once it is a double).
   const std::pair<long long, std::string> cases[] = {
-      {25, " 25 "}, {0, " 0 "}, {-7, "-7 "}, {1234567, " 1234567 "}, {12345678, " 1.234568E+07 "}};
+      {25, " 25 "},
+      {0, " 0 "},
+      {-7, "-7 "},
+      {1234567, " 1234567 "},
+      {9999999, " 9999999 "},
+      {-9999999, "-9999999 "},
+      {12345678, " 1.234568E+07 "},
+      {-12345678, "-1.234568E+07 "},
+      {10000000, " 1E+07 "},
+      {10000005, " 1E+07 "},
+      {10000015, " 1.000002E+07 "},
+      {12345665, " 1.234566E+07 "},
+      {12345675, " 1.234568E+07 "},
+      {12345685, " 1.234568E+07 "},
+      {99999994, " 9.999999E+07 "},
+      {99999995, " 1E+08 "},
+      {100000050, " 1E+08 "},
+      {123456750000, " 1.234568E+11 "},
+      {9007199254740993, " 9.007199E+15 "},
+      {12345665000000000, " 1.234566E+16 "},
+      {12345665000000001, " 1.234566E+16 "},
+      {12345675000000001, " 1.234568E+16 "},
+      {18014398509481985, " 1.80144E+16 "},
+      {1000000000000000000, " 1E+18 "},
+      {9223372036854775807, " 9.223372E+18 "},
+      {std::numeric_limits<long long>::min(), "-9.223372E+18 "},
+  };
   for (const auto& [value, expected] : cases) {
     screen.clear_screen();
     screen.print_text("<", LineEnding::stay);

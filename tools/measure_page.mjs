@@ -22,12 +22,20 @@
 // any page: one writes only the text a review must write for a screen reader and the progress
 // line, with no pictures (`?text`), the other both pictures and text (`?both`). Each run times
 // the page and the floors in turn, so all see the same load.
-//   node measure_page.mjs SITE_DIR RUNS          REVIEW_MS=46500 by default
+//   usable     on the slow phone, navigation to the menu's wait (the trainer's hint of kind
+//              "menu": from then on a key acts), and the bytes that reached the page before it,
+//              as the server sent them (uncompressed, as python's http.server does); against the
+//              floor page asked to fetch as many bytes in one request and then draw (`?fetch=N`),
+//              and as many as FLOOR_BYTES.
+//   node measure_page.mjs SITE_DIR RUNS          REVIEW_MS=46500, FLOOR_BYTES=249436 by default
 // Prints per run:
 //   "page PICTURE_MS PUT_MS FIRST_KEY_MS LATER_KEY_MS REVIEW_MAIN_MS IDLE_MAIN_MS"
 //   "floor PICTURE_MS PUT_MS REVIEW_MAIN_MS IDLE_MAIN_MS",
 //   "floor-text ..." and "floor-both ..." the same for the floors with text,
-//   "slow-page PICTURE_MS PUT_MS", "slow-floor PICTURE_MS PUT_MS".
+//   "slow-page PICTURE_MS PUT_MS", "slow-floor PICTURE_MS PUT_MS",
+//   "slow-usable PAGE_MS FLOOR_MS BYTES FIXED_FLOOR_MS FLOOR_BYTES" (the floor fetching the
+//   page's BYTES, and FLOOR_BYTES), and, in the first run, "bytes FILE BYTES" for each file that
+//   reached the page before its menu.
 
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
@@ -44,6 +52,9 @@ if (!siteArgument) {
 const siteDir = path.resolve(siteArgument);
 const runs = Number(runsArgument || 5);
 const reviewMs = Number(process.env.REVIEW_MS || 46500);
+// The usable floor also fetches as many bytes as the page's own files weighed before they were
+// minified and the module lost its printf and its sleeping.
+const floorBytes = Number(process.env.FLOOR_BYTES || 249436);
 const floorDir = path.join(path.dirname(new URL(import.meta.url).pathname), 'floor_page');
 
 const chromiumPath = ['chromium', 'chromium-browser']
@@ -56,7 +67,14 @@ if (!chromiumPath) {
 
 function serve(root) {
   return http.createServer((request, response) => {
-    const full = siteFile(root, new URL(request.url, 'http://x').pathname);
+    const url = new URL(request.url, 'http://x');
+    // The usable floor's one request: as many bytes as it asks for.
+    if (url.pathname === '/payload') {
+      response.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+      response.end(Buffer.alloc(Number(url.searchParams.get('bytes')) || 0, 0x55));
+      return;
+    }
+    const full = siteFile(root, url.pathname);
     if (!full) {
       response.writeHead(404);
       response.end();
@@ -77,8 +95,16 @@ const floorOrigin = await listen(floorServer);
 
 // Runs in the page before its own scripts, so its keydown listener is the first of all.
 function instrument() {
-  const measured = { put: null, putFrame: null, painted: null, contentful: null, keys: [] };
+  const measured = { put: null, putFrame: null, painted: null, contentful: null, keys: [], usable: null };
   window.__measured = measured;
+  // The menu's wait: from its hint on a key acts (the floor page sets `usable` itself).
+  const menu = setInterval(() => {
+    const page = window.Module && window.Module.page;
+    if (measured.usable === null && page && page.lastHint && page.lastHint.kind === 'menu') {
+      measured.usable = performance.now();
+    }
+    if (measured.usable !== null) clearInterval(menu);
+  }, 10);
   // An image painted inline is on screen at its render time.
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) {
@@ -118,7 +144,8 @@ const slowPhone = {
 };
 
 // Opens `url` in a fresh profile, emulating `slow` if given, and waits for the first picture;
-// then runs `then(page, cdp)` and returns [picture, put, ...what `then` returns].
+// then runs `then(page, cdp, received)` and returns [picture, put, ...what `then` returns].
+// `received` lists the responses the page has had in full so far: [{ url, bytes }].
 async function visit(url, slow, then) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kerbwise-measure-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -129,8 +156,14 @@ async function visit(url, slow, then) {
   try {
     const page = context.pages()[0] || await context.newPage();
     const cdp = await context.newCDPSession(page);
+    const urls = new Map();
+    const received = [];
+    cdp.on('Network.responseReceived', (event) => urls.set(event.requestId, event.response.url));
+    cdp.on('Network.loadingFinished', (event) => {
+      received.push({ url: urls.get(event.requestId) || '?', bytes: event.encodedDataLength });
+    });
+    await cdp.send('Network.enable');
     if (slow) {
-      await cdp.send('Network.enable');
       await cdp.send('Network.emulateNetworkConditions', slow.network);
       await cdp.send('Emulation.setCPUThrottlingRate', { rate: slow.cpuRate });
     }
@@ -140,13 +173,13 @@ async function visit(url, slow, then) {
     // inline picture's own paint, or a paint once a picture has been put on the canvas (with
     // nothing else on the floor page, its first contentful paint). Both come a little after
     // the paint, and the trainer always puts its first frame.
-    await page.waitForFunction(() => window.__measured.putFrame !== null, null, { timeout: 180000 });
+    await page.waitForFunction(() => window.__measured.putFrame !== null, null, { timeout: 180000, polling: 50 });
     await pause(500);
     const { put, putFrame, painted, contentful } = await page.evaluate(() => window.__measured);
     let picture = putFrame;
     if (painted !== null && painted < put) picture = painted;
     else if (contentful !== null && contentful >= put) picture = contentful;
-    const more = then ? await then(page, cdp) : [];
+    const more = then ? await then(page, cdp, received) : [];
     return [picture, put, ...more];
   } finally {
     await context.close();
@@ -188,6 +221,13 @@ async function reviewAndKeys(page, cdp) {
   return [first, median(later), review, idle];
 }
 
+// On to the menu's wait: [usable ms, the responses had in full by then].
+async function usable(page, cdp, received) {
+  await page.waitForFunction(() => window.__measured.usable !== null, null, { timeout: 180000, polling: 50 });
+  const before = [...received];
+  return [await page.evaluate(() => window.__measured.usable), before];
+}
+
 const print = (name, values) => console.log([name, ...values.map((value) => value.toFixed(2))]
   .join(' '));
 
@@ -202,6 +242,15 @@ try {
     }
     print('slow-page', await visit(origin, slowPhone, null));
     print('slow-floor', await visit(floorOrigin, slowPhone, null));
+    const [, , pageUsable, received] = await visit(origin, slowPhone, usable);
+    const files = received.filter((file) => !file.url.startsWith('data:'));
+    const bytes = files.reduce((sum, file) => sum + file.bytes, 0);
+    if (run === 0) {
+      for (const file of files) console.log(`bytes ${new URL(file.url).pathname.slice(1) || 'index.html'} ${file.bytes}`);
+    }
+    const [, , floorUsable] = await visit(`${floorOrigin}?fetch=${bytes}`, slowPhone, usable);
+    const [, , fixedUsable] = await visit(`${floorOrigin}?fetch=${floorBytes}`, slowPhone, usable);
+    print('slow-usable', [pageUsable, floorUsable, bytes, fixedUsable, floorBytes]);
   }
 } finally {
   server.close();

@@ -16,6 +16,8 @@
       actsWhenThePauseEnds: false };
     let building = null;
     let repeating = false;  // the key being handed on is one held down
+    // Keys pressed while the trainer starts (early_keys.js), until its first wait takes them.
+    let early = kerbwise.earlyKeys || null;
 
     // The trainer has returned to the page until its next event, or for `timeoutMs` at the
     // most (-1: no limit); nothing of the trainer runs meanwhile.
@@ -47,6 +49,7 @@
     // The one door for keys: { key, code, shift, ctrl, alt, meta, altGraph, repeat } as a
     // KeyboardEvent has them. `prevent`: the trainer acts on the key, so the browser must not.
     function key(press) {
+      if (early) return early.keep(press);
       if (!running || held) return { prevent: false };
       const [name, code] = texts(press.key || '', press.code || '');
       repeating = !!press.repeat;
@@ -54,6 +57,15 @@
         press.alt ? 1 : 0, press.meta ? 1 : 0, press.altGraph ? 1 : 0) !== 0;
       repeating = false;
       return { prevent };
+    }
+
+    // At the trainer's first wait, once it sleeps in it: the keys kept meanwhile, oldest first,
+    // as if typed then; with the help open, once it closes.
+    function handOverEarlyKeys() {
+      if (!early || !running || held) return;
+      const keys = early.take();
+      early = null;
+      for (const kept of keys) key(kept);
     }
 
     // An on-screen key of the current wait: its key, as the keyboard would send it.
@@ -71,6 +83,7 @@
       held = on;
       if (!running) return;
       Module._kerbwise_web_hold(on ? 1 : 0);
+      if (!on && early) setTimeout(handOverEarlyKeys, 0);
     }
 
     window.Module.page = {
@@ -94,6 +107,7 @@
         hint = building;
         window.Module.page.lastHint = hint;
         page.hint(hint);
+        if (early) setTimeout(handOverEarlyKeys, 0);
       },
       toggleFullscreen: () => {
         if (!repeating && page.toggleFullscreen) page.toggleFullscreen();
@@ -114,6 +128,8 @@
       },
       stop: () => {
         running = false;
+        if (early) early.take();
+        early = null;
       },
       running: () => running,
       hint: () => hint,

@@ -1,6 +1,6 @@
 // The trainer's first frame, which index.html carries as a picture, put where the trainer's
 // screen will show it, as large and scaled as that, while the page's scripts and the trainer
-// load; the screen takes the picture over (screen.js) and removes it at the trainer's first
+// load, and the status line with it; the screen takes the picture over (screen.js) and removes it at the trainer's first
 // frame. index.html holds this script itself, with layout.js, screen.js and fullscreen.js, so
 // that nothing else needs to arrive first.
 'use strict';
@@ -9,6 +9,7 @@
   const picture = document.getElementById('first-picture');
   const app = document.getElementById('app');
   const panel = document.getElementById('controls');
+  const status = document.getElementById('status');
   document.getElementById('fullscreen').hidden = !kerbwise.fullscreenAvailable();
   const keysShown = kerbwise.keysShownAtFirst();
   const mostChoices = Number(picture.dataset.mostChoices) || 0;
@@ -22,6 +23,7 @@
     const { plan, left, top } = kerbwise.planPage(app, panel, keysShown, mostChoices);
     const box = kerbwise.screenBoxOf(plan, left, top);
     kerbwise.showAt(picture, kerbwise.fitScreen(box, picture.width, picture.height));
+    kerbwise.placeStatus(status, plan, left, top);
     picture.classList.add('placed');
   }
   place();

@@ -142,12 +142,23 @@
       width: plan.screen.width, height: plan.screen.height };
   }
 
+  // The status line where `plan` puts it: placed with the first picture already, so that what
+  // it says while the trainer starts shows where it stays.
+  function placeStatus(status, plan, left, top) {
+    status.style.left = left + plan.status.x + 'px';
+    status.style.top = top + plan.status.y + 'px';
+    status.style.width = plan.status.width + 'px';
+    status.style.height = plan.status.height + 'px';
+    status.style.fontSize = plan.status.width < 160 ? '12px' : '';
+  }
+
   // The on-screen keys show at first where a finger is the pointer.
   const keysShownAtFirst = () => window.matchMedia('(pointer: coarse)').matches;
 
   kerbwise.planLayout = planLayout;
   kerbwise.planPage = planPage;
   kerbwise.screenBoxOf = screenBoxOf;
+  kerbwise.placeStatus = placeStatus;
   kerbwise.keysShownAtFirst = keysShownAtFirst;
   kerbwise.balancedRows = balancedRows;
 }(self.kerbwise = self.kerbwise || {}));

@@ -23,6 +23,7 @@
 
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     notices.say('KERBWISE needs a web browser with JavaScript and WebAssembly turned on.');
+    if (kerbwise.earlyKeys) kerbwise.earlyKeys.take();
     return;
   }
 
@@ -121,11 +122,7 @@
     frame.style.top = parseFloat(shown.top) - plan.pad + 'px';
     frame.style.width = parseFloat(shown.width) + 2 * plan.pad + 'px';
     frame.style.height = parseFloat(shown.height) + 2 * plan.pad + 'px';
-    status.style.left = left + plan.status.x + 'px';
-    status.style.top = top + plan.status.y + 'px';
-    status.style.width = plan.status.width + 'px';
-    status.style.height = plan.status.height + 'px';
-    status.style.fontSize = plan.status.width < 160 ? '12px' : '';
+    kerbwise.placeStatus(status, plan, left, top);
     notices.placeEnded(screenBox);
     controls.place(plan.controls, keysShown);
     document.body.classList.toggle('sideways', plan.sideways);
@@ -164,6 +161,9 @@
   window.addEventListener('pageshow', layout);
 
   // --- Keys ---------------------------------------------------------------------------------
+  // From here on the page's own handling hears every key; the bridge keeps those the trainer
+  // cannot take yet, as index.html's early keys did until now.
+  if (kerbwise.earlyKeys) kerbwise.earlyKeys.handOver();
   window.addEventListener('keydown', (event) => {
     // F2 ends the trainer from any screen, help's too: help closes, and the trainer has the key.
     if (event.key === 'F2' && notices.helpOpen()) {

@@ -96,6 +96,8 @@
       });
       var picture = document.getElementById('first-picture');
       if (picture) picture.remove();
+      // Keys kept for the trainer will not reach it: they are let go with the sentence.
+      if (kerbwise.earlyKeys) kerbwise.earlyKeys.take();
       // The browser refused the page's style with its scripts; set through the style objects,
       // the sentence still looks as the page's own.
       if (why === 'refused') {

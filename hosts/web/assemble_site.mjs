@@ -17,17 +17,42 @@
 //   request but index.html itself: a script (`<script data-inline src>`) as an inline script,
 //   the style sheet (`<link rel="stylesheet" data-inline href>`) as a style element, a picture
 //   (`<img data-inline src>`) as a data: address. The file itself is then left out of the site.
+// - Every script and style the site's pages run is minified (terser and csso, pinned in
+//   package-lock.json): the joined script, the inline scripts and style of index.html, the
+//   trainer's scripts and the study sheet's. The files in web/ stay as they are written.
 // - The inline scripts and styles of index.html are allowed by their hashes in the page's
-//   policy.
+//   policy, taken of them as minified.
+// - An .htaccess beside the pages (Apache's settings for compression and caching) keeps its
+//   name.
 //   node assemble_site.mjs PLAIN_DIR SITE_DIR     prints the build id
 
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { minify as minifyStyle } from 'csso';
+import { minify_sync as minifyScript } from 'terser';
 import { writeWorker } from './write_worker.mjs';
 
 class BuildError extends Error {}
+
+// A script as small as terser makes it, its top-level names kept: the page's parts meet in
+// globals (`kerbwise`, `Module`), and a script of its own may be read by another.
+function smallScript(code, what) {
+  try {
+    return minifyScript(code, { compress: { passes: 2 }, mangle: true, format: { comments: false } }).code;
+  } catch (error) {
+    throw new BuildError(`${what} cannot be minified: ${error.message}`);
+  }
+}
+
+function smallStyle(code, what) {
+  try {
+    return minifyStyle(code, { restructure: false }).css;
+  } catch (error) {
+    throw new BuildError(`${what} cannot be minified: ${error.message}`);
+  }
+}
 
 function sha256(bytes, encoding = 'hex') {
   return crypto.createHash('sha256').update(bytes).digest(encoding);
@@ -43,7 +68,7 @@ function filesOf(dir, sub = '') {
 const textTypes = new Set(['.html', '.css', '.js', '.webmanifest', '.json', '.txt', '.svg']);
 // Kept by name: pages are reached by their address, the worker by its registration, and the
 // note and the build id are read by people and by the page past every cache.
-const keepsName = (file) => file.endsWith('.html') || ['sw.js', 'README.txt', 'build.txt'].includes(file);
+const keepsName = (file) => file.endsWith('.html') || ['sw.js', 'README.txt', 'build.txt', '.htaccess'].includes(file);
 
 function hashedName(file, bytes) {
   const extension = path.extname(file);
@@ -95,10 +120,18 @@ export function assembleSite(plain, site) {
     .replace(/(<img\b[^>]*?) data-inline src="([^"]+\.png)"/g,
       (_, start, file) => `${start} src="data:image/png;base64,${inline(file).toString('base64')}"`);
   if (index.includes('data-inline')) throw new BuildError('index.html marks something data-inline that cannot be inlined');
+  let inlineScripts = 0;
+  index = index
+    .replace(/<script>([\s\S]*?)<\/script>/g, (_, code) => `<script>${smallScript(code, `index.html's inline script ${++inlineScripts}`)}</script>`)
+    .replace(/<style>([\s\S]*?)<\/style>/g, (_, code) => `<style>${smallStyle(code, 'index.html\'s style')}</style>`);
 
   const contents = new Map();
   for (const file of all) {
-    if (!joined.includes(file) && !inlined.has(file) && file !== 'sw.js') contents.set(file, fs.readFileSync(path.join(plain, file)));
+    if (joined.includes(file) || inlined.has(file) || file === 'sw.js') continue;
+    let bytes = fs.readFileSync(path.join(plain, file));
+    if (file.endsWith('.js')) bytes = Buffer.from(smallScript(bytes.toString('utf8'), file));
+    else if (file.endsWith('.css')) bytes = Buffer.from(smallStyle(bytes.toString('utf8'), file));
+    contents.set(file, bytes);
   }
   const page = 'kerbwise-page.js';
   if (all.includes(page)) throw new BuildError(`${page} is the joined script's name`);
@@ -118,7 +151,7 @@ export function assembleSite(plain, site) {
     const strict = /^(\s*\/\/[^\n]*\n)*\s*'use strict';/.test(code);
     return `// --- ${file}\n` + (strict ? `(function () {\n${code}\n}());\n` : code + '\n;\n');
   });
-  contents.set(page, Buffer.from(parts.join('')));
+  contents.set(page, Buffer.from(smallScript(parts.join(''), page)));
   if (contents.has('kerbwise.wasm')) {
     contents.set('kerbwise-wasm.js', Buffer.from(
       '// The trainer\'s WebAssembly module for a page opened from disk, which may not fetch it.\n' +

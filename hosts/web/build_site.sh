@@ -25,6 +25,14 @@ site=$build/web
 # finds Debian's acorn module only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
+# The page's scripts and style are minified with npm modules (package-lock.json).
+for module in terser csso; do
+  if [ ! -f "$source_dir/node_modules/$module/package.json" ]; then
+    echo "build_site: the npm module $module is not installed; run scripts/setup.sh web (make web does)" >&2
+    exit 1
+  fi
+done
+
 if [ -z "$icons" ] || [ -z "$kerbwise" ] || [ -z "$picture" ]; then
   cmake -S "$source_dir" -B "$build/web-tools" -DCMAKE_BUILD_TYPE=Release -DKERBWISE_TESTS=OFF \
     -DKERBWISE_WINDOW=OFF >/dev/null
@@ -45,7 +53,7 @@ cmake --build "$build/web-wasm" -j "$jobs" --target kerbwise_web kerbwise_sheet_
 plain=$build/web-plain
 rm -rf "$plain" "$site.new"
 mkdir -p "$plain/icons"
-for file in "$source_dir"/web/*; do
+for file in "$source_dir"/web/* "$source_dir"/web/.htaccess; do
   case "${file##*/}" in README.txt) ;; *) cp -r "$file" "$plain/" ;; esac
 done
 cp "$build/web-wasm/hosts/web/kerbwise.js" "$build/web-wasm/hosts/web/kerbwise.wasm" \
@@ -53,15 +61,15 @@ cp "$build/web-wasm/hosts/web/kerbwise.js" "$build/web-wasm/hosts/web/kerbwise.w
 # 16 and 32 for the browser's tab (the 16 is drawn for its size), the rest for the manifest.
 "$icons" "$plain/icons" 16 32 48 192 512
 # The first frame, its size and the most keys the trainer's waits offer, for index.html to lay
-# out the page as the trainer will before it has loaded.
-figures=$("$picture" "$plain/first-picture.png")
-read -r most_choices picture_width picture_height <<<"$figures"
-if [ -z "$picture_height" ]; then
-  echo "build_site: kerbwise_first_picture printed \"$figures\", not three figures" >&2
+# out the page as the trainer will before it has loaded, and how many keys its type-ahead buffer
+# holds, for the page to keep as many while the trainer starts.
+{ read -r most_choices picture_width picture_height; read -r type_ahead; } < <("$picture" "$plain/first-picture.png")
+if [ -z "$picture_height" ] || [ -z "$type_ahead" ]; then
+  echo "build_site: $picture printed no most keys, frame size and type-ahead size" >&2
   exit 1
 fi
 sed -i -e "s|@MOST_CHOICES@|$most_choices|" -e "s|@FIRST_PICTURE_WIDTH@|$picture_width|" \
-  -e "s|@FIRST_PICTURE_HEIGHT@|$picture_height|" "$plain/index.html"
+  -e "s|@FIRST_PICTURE_HEIGHT@|$picture_height|" -e "s|@TYPE_AHEAD@|$type_ahead|" "$plain/index.html"
 release=$(sed -n 's/^project(kerbwise VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 if [ -z "$release" ]; then
   echo "build_site: no project(kerbwise VERSION ...) in CMakeLists.txt" >&2

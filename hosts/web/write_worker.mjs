@@ -10,10 +10,11 @@ import { fileURLToPath } from 'node:url';
 
 const defaultTemplate = fileURLToPath(new URL('../../web/sw.js', import.meta.url));
 
-// Not cached: the worker itself; the note for whoever puts the folder on a server (a server
-// without it must still get an offline copy); the build id, which is always asked of the
-// server; and the module as a script, which only a page opened from disk loads.
-const uncached = (file) => ['sw.js', 'README.txt', 'build.txt'].includes(file) ||
+// Not cached: the worker itself; the note for whoever puts the folder on a server and
+// Apache's settings (a server without them must still get an offline copy, and Apache refuses
+// to serve .htaccess); the build id, which is always asked of the server; and the module as a
+// script, which only a page opened from disk loads.
+const uncached = (file) => ['sw.js', 'README.txt', 'build.txt', '.htaccess'].includes(file) ||
   /^kerbwise-wasm\.[0-9a-f]+\.js$/.test(file);
 
 function sha256(bytes) {

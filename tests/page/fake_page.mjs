@@ -524,7 +524,7 @@ function fakeTrainer(window) {
 
 // Loads web/index.html (or another page, `file`) with its scripts. `room`: [width, height] in
 // CSS pixels; `touch`: whether a finger is the pointer (the on-screen keys show at first).
-export function loadPage({ file = 'index.html', room = [390, 844], touch = true, protocol = 'file:', wasm = true } = {}) {
+export function loadPage({ file = 'index.html', room = [390, 844], touch = true, protocol = 'file:', wasm = true, typeAhead = 0 } = {}) {
   const timers = [];
   let clock = 1000;
   let timerId = 0;
@@ -578,7 +578,9 @@ export function loadPage({ file = 'index.html', room = [390, 844], touch = true,
   const source = (file) => fs.readFileSync(path.join(webDir, file), 'utf8');
 
   // The document, parsed as it arrives; a script that is not deferred runs at its end tag.
-  const html = source(file);
+  // The figures the site's build fills in, as a test gives them: `typeAhead` keys kept while
+  // the trainer starts.
+  const html = source(file).replace('@TYPE_AHEAD@', String(typeAhead));
   const deferred = [];
   let open = document;
   const tokens = /<!--[\s\S]*?-->|<!DOCTYPE[^>]*>|<(\/?)([a-zA-Z][\w-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>|([^<]+)/g;
@@ -637,10 +639,13 @@ export function loadPage({ file = 'index.html', room = [390, 844], touch = true,
       }
       clock = until;
     },
-    // The trainer's module has loaded and runs: keys now reach it.
+    // The trainer's module has loaded and runs: it waits in the title's pause, where the keys
+    // kept while it started reach it, and from then on every key does.
     start() {
       Object.assign(sandbox.Module, trainer);
       sandbox.Module.onRuntimeInitialized();
+      page.hint({ kind: 'none', scene: 'banner', choices: [] });
+      page.advance(0);
     },
     // The trainer waits for `hint` ({kind, scene, choices, progressText}).
     hint(hint) {

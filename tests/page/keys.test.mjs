@@ -208,6 +208,17 @@ describe('a press from down to lift', () => {
 });
 
 describe('the keyboard', () => {
+  test('keys pressed before the trainer has started reach it at its first wait, in order, as many as it keeps', () => {
+    const page = loadPage({ typeAhead: 2 });
+    page.keydown('r');
+    page.keydown('t');
+    page.keydown('x');
+    assert.deepEqual(page.trainer.keys, []);
+    assert.equal(page.byId('status').textContent, 'Starting: 2 kept, 1 refused');
+    page.start();
+    assert.deepEqual(page.trainer.keys, ['r', 't']);
+  });
+
   test('keys typed during a verdict still reach the trainer, for Try Again', () => {
     const page = started();
     page.hint(verdict('right'));

@@ -20,7 +20,7 @@ fi
 rm -rf "$build/unpacked"
 mkdir -p "$build/unpacked"
 unzip -q "$build/$zip_name.zip" -d "$build/unpacked"
-for file in README.txt index.html sw.js sheet.html signs/index.html; do
+for file in README.txt .htaccess index.html sw.js sheet.html signs/index.html; do
   if [ ! -f "$build/unpacked/$zip_name/$file" ]; then
     echo "web tests: $zip_name.zip has no $zip_name/$file" >&2
     exit 1

@@ -1058,6 +1058,88 @@ async function firstPicture(t) {
   if (!left) throw new Failure('the first picture is still there after the trainer\'s first frame');
 }
 
+// The site at /held/, its page script and its trainer held back by the server until `release`
+// says so, as on a slow network: the first picture shows long before either runs.
+function heldLoad(t, browser) {
+  const release = {};
+  for (const part of ['page', 'trainer']) {
+    t.server.held[part] = new Promise((resolve) => {
+      release[part] = resolve;
+    });
+  }
+  const opened = browser.open(t.server.origin + '/held/');
+  opened.catch(() => {});  // awaited once the page's script is released
+  return { release, opened };
+}
+
+const statusText = () => document.getElementById('status').textContent;
+const firstPicturePlaced = () => Boolean(document.querySelector('#first-picture.placed'));
+
+// Keys pressed while the first picture shows and the trainer has not started: kept, as many as
+// the trainer's type-ahead buffer holds, the status line saying so, the next refused in words,
+// and the kept ones handed to the trainer as if typed in the title's pause, once the help
+// opened meanwhile has closed. An R pressed before even the page's script runs starts the
+// review.
+async function earlyKeys(t) {
+  const browser = await t.open({ viewport: { width: 1024, height: 768 } });
+  const { release, opened } = heldLoad(t, browser);
+  await waitUntil(browser, 'early keys: the first picture in its place', firstPicturePlaced, [], Boolean);
+  const most = await browser.evaluate(() => Number(document.getElementById('first-picture').dataset.typeAhead));
+  if (!(most > 1)) throw new Failure(`the page keeps ${most} keys while the trainer starts`);
+  await browser.press('r');
+  await waitUntil(browser, 'early keys: an R kept before the page script runs', statusText, [],
+    (text) => text === 'Starting: 1 key kept');
+  release.page();
+  await opened;
+  await waitUntil(browser, 'early keys: the page script runs', () => typeof self.kerbwise.createBridge, [],
+    (type) => type === 'function');
+  for (let i = 1; i < most; i++) await browser.press('x');
+  await waitUntil(browser, 'early keys: as many kept as the trainer holds', statusText, [],
+    (text) => text === `Starting: ${most} keys kept`);
+  await browser.press('x');
+  await waitUntil(browser, 'early keys: one more refused', () => [document.getElementById('status').textContent,
+    document.getElementById('spoken').textContent], [],
+  ([shown, said]) => shown === `Starting: ${most} kept, 1 refused` &&
+    said === `KERBWISE is starting: ${most} keys kept for it, no more until it runs; 1 key refused.`);
+  // The help, opened before the trainer comes, holds the kept keys until it closes.
+  await browser.evaluate(() => document.getElementById('help-button').click());
+  release.trainer();
+  await waitUntil(browser, 'early keys: the trainer at its title, the help open', () => ({
+    banner: window.Module && Module.page ? Module.page.textRows[0] : '',
+    help: !document.getElementById('help').hidden }), [], (page) => page.banner === '   KERBWISE' && page.help, 20);
+  await browser.press('Escape');
+  await waitUntil(browser, 'early keys: the R kept starts the review', () => ({
+    kind: window.Module && Module.page ? Module.page.lastHint.kind : '',
+    status: document.getElementById('status').textContent }), [],
+  (page) => page.kind === 'review' && !page.status.startsWith('Starting'), 20);
+}
+
+// Nothing the page shows moves once shown: loaded slowly (its script and the trainer held back),
+// at a phone's size and a desktop's, Chromium reports no layout shift up to the menu.
+async function noLayoutShift(t) {
+  for (const [width, height, touch] of [[390, 844, true], [1280, 800, false]]) {
+    const browser = await t.open({ viewport: { width, height }, touch });
+    const { release, opened } = heldLoad(t, browser);
+    await waitUntil(browser, `layout at ${width}x${height}: the first picture`, firstPicturePlaced, [], Boolean);
+    release.page();
+    await opened;
+    await waitUntil(browser, `layout at ${width}x${height}: the page laid out`,
+      () => document.getElementById('app').classList.contains('laid-out'), [], Boolean);
+    release.trainer();
+    await waitUntil(browser, `layout at ${width}x${height}: the menu`,
+      () => window.Module && Module.page ? Module.page.lastHint.kind : '', [], (kind) => kind === 'menu', 20);
+    const shifts = await browser.evaluate(() => {
+      const observer = new PerformanceObserver(() => {});
+      observer.observe({ type: 'layout-shift', buffered: true });
+      const entries = observer.takeRecords();
+      observer.disconnect();
+      return entries.map((entry) => ({ value: entry.value, at: Math.round(entry.startTime),
+        moved: entry.sources.map((source) => (source.node && (source.node.id || source.node.nodeName)) || '?') }));
+    });
+    if (shifts.length > 0) throw new Failure(`at ${width}x${height} the page shifted: ${JSON.stringify(shifts)}`);
+  }
+}
+
 export const scenarios = [
   { name: 'whole_test', engines: all, origins: both, run: wholeTest },
   { name: 'esc', engines: all, origins: both, run: escRules },
@@ -1078,6 +1160,10 @@ export const scenarios = [
   { name: 'frozen_tab', engines: ['chromium'], origins: ['file'], run: frozenTab },
   { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },
   { name: 'first_picture', engines: all, origins: both, run: firstPicture },
+  // WebKit's driver waits for the load event, which a held-back trainer holds back too.
+  { name: 'early_keys', engines: ['chromium', 'firefox'], origins: ['served'], run: earlyKeys },
+  // Layout shifts are reported by Chromium alone.
+  { name: 'no_layout_shift', engines: ['chromium'], origins: ['served'], run: noLayoutShift },
   { name: 'keyboard_alone', engines: all, origins: ['served'], run: keyboardAlone },
   { name: 'study_sheet', engines: all, origins: both, run: studySheet },
 ];

@@ -43,13 +43,21 @@ const log = (text) => console.log(prefix + text);
 const server = {
   served: [],       // [{path, bytes}] of every response
   offline: false,   // while true, every request is dropped as by a network that is down
+  // Under /held/ the site as it is, but the page's script and the trainer's (its script and
+  // module) are answered only once these promises have settled, as a slow network would.
+  held: { page: null, trainer: null },
 };
-const httpServer = http.createServer((request, response) => {
+const httpServer = http.createServer(async (request, response) => {
   if (server.offline) {
     request.socket.destroy();
     return;
   }
   let file = new URL(request.url, 'http://127.0.0.1').pathname;
+  if (file.startsWith('/held/')) {
+    file = file.slice('/held'.length);
+    if (/^\/kerbwise-page\.[0-9a-f]+\.js$/.test(file)) await server.held.page;
+    if (/^\/kerbwise\.[0-9a-f]+\.(js|wasm)$/.test(file)) await server.held.trainer;
+  }
   // The site as it is, but with its WebAssembly module missing: the page must say so.
   if (file.startsWith('/without-module/')) {
     file = file.slice('/without-module'.length);

@@ -7,7 +7,9 @@
 //            canvas: the progress line at each sign, the screen's text and the live region's
 //            message, each in a few words (the least any page that keeps a screen reader in step
 //            with the review can do, wherever its pictures are drawn);
-//   ?both    the picture and the text.
+//   ?both    the picture and the text;
+//   ?fetch=N the floor of a page becoming usable: it fetches N bytes in one request, and only
+//            then puts its picture and counts as usable (window.__measured.usable).
 'use strict';
 (function () {
   const canvas = document.querySelector('canvas');
@@ -24,6 +26,14 @@
     return image;
   }
   const pictures = [picture([255, 255, 85, 255]), picture([255, 85, 85, 255])];
+  const fetchBytes = /^\?fetch=(\d+)$/.exec(location.search);
+  if (fetchBytes) {
+    fetch('payload?bytes=' + fetchBytes[1]).then((response) => response.arrayBuffer()).then(() => {
+      context.putImageData(pictures[0], 0, 0);
+      if (window.__measured) window.__measured.usable = performance.now();
+    });
+    return;
+  }
   context.putImageData(pictures[0], 0, 0);
 
   const review = location.search.slice(1) || 'pictures';
