@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the window and the web page cost, each figure over RUNS runs (min, median, max).
 #   scripts/measure_presentation.sh [KERBWISE OPTION...]       RUNS=5 by default
+#   PAGE=no scripts/measure_presentation.sh --gpu                the window alone
 # The window is set against its floor, tools/floor_window.cpp: a window with no GL that shows
 # the very frames the trainer presents at the same moments, each scaled whole by nearest
 # neighbour. Both run in turn on a private Xvfb server and are watched from outside by
@@ -34,7 +35,8 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
     -DKERBWISE_TOOLS=ON >/dev/null
 fi
 cmake --build "$native" -j 6 --target kerbwise floor_window window_watch >/dev/null
-"$root/hosts/web/build_site.sh" "$out" 6 >/dev/null
+page=${PAGE:-yes}
+[ "$page" = no ] || "$root/hosts/web/build_site.sh" "$out" 6 >/dev/null
 watch=$native/tools/window_watch
 
 # On a busy machine the load would be measured as much as the programs: where allowed (root),
@@ -121,8 +123,10 @@ for _ in $(seq 1 "$runs"); do
   large_window_run "$work/kerbwise" KERBWISE "$native/kerbwise" "${kerbwise_options[@]}"
   large_window_run "$work/floor" floor "$native/tools/floor_window" "$floor_keys"
 done
-node "$root/tools/measure_page.mjs" "$out/web" "$runs" >"$work/page"
-grep '^bytes ' "$work/page" >"$work/page.bytes" || true
+if [ "$page" != no ]; then
+  node "$root/tools/measure_page.mjs" "$out/web" "$runs" >"$work/page"
+  grep '^bytes ' "$work/page" >"$work/page.bytes" || true
+fi
 
 # spread FILE [COLUMN]: "min median max" of a column of numbers.
 spread() {
@@ -134,18 +138,6 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 row() { printf '%-40s %-24s %-24s %s\n' "$@"; }
 grep '^sign' "$work/kerbwise.slides" >"$work/signs"
 grep '^pause' "$work/kerbwise.slides" >"$work/pauses"
-# page: first picture on screen, first put, first key, later key, review and idle main thread;
-# floor: first picture, first put, review and idle main thread.
-grep '^page ' "$work/page" >"$work/page.main"
-awk '{print $4 / $5}' "$work/page.main" >"$work/page.ratio"
-awk '{print $6 / $7}' "$work/page.main" >"$work/page.review"
-for page in floor floor-text floor-both slow-page slow-floor slow-usable; do
-  grep "^$page " "$work/page" >"$work/page.$page"
-done
-for floor in floor floor-text floor-both; do
-  awk '{print $4 / $5}' "$work/page.$floor" >"$work/page.$floor-review"
-done
-
 echo "min median max over $runs runs, $priority, load average $load_before to $(cut -d' ' -f1 /proc/loadavg)"
 row "" kerbwise floor "ratio of medians"
 for figure in rss:"resident memory at the menu, MB" threads:"threads at the menu" \
@@ -158,6 +150,19 @@ for figure in rss:"resident memory at the menu, MB" threads:"threads at the menu
 done
 row "a 2-second sign on screen, ms" "$(spread "$work/signs" 2)" "($(wc -l <"$work/signs") signs)"
 row "a 1-second pause on screen, ms" "$(spread "$work/pauses" 2)"
+if [ "$page" != no ]; then
+# page: first picture on screen, first put, first key, later key, review and idle main thread;
+# floor: first picture, first put, review and idle main thread.
+grep '^page ' "$work/page" >"$work/page.main"
+awk '{print $4 / $5}' "$work/page.main" >"$work/page.ratio"
+awk '{print $6 / $7}' "$work/page.main" >"$work/page.review"
+for page in floor floor-text floor-both slow-page slow-floor slow-usable; do
+  grep "^$page " "$work/page" >"$work/page.$page"
+done
+for floor in floor floor-text floor-both; do
+  awk '{print $4 / $5}' "$work/page.$floor" >"$work/page.$floor-review"
+done
+
 echo
 row "" page "floor page" "ratio of medians"
 row "page: navigation to first picture, ms" "$(spread "$work/page.main" 2)" \
@@ -192,4 +197,5 @@ row "  idle, ms; review / idle" "" "$(spread "$work/page.floor-both" 5)" \
 echo
 echo "bytes before the menu on the slow phone, by file (first run):"
 awk '{printf "  %-44s %8d\n", $2, $3; sum += $3} END {printf "  %-44s %8d\n", "together", sum}' "$work/page.bytes"
+fi
 log "files in $work"
