@@ -70,7 +70,10 @@ std::string number_digits(unsigned long long magnitude) {
   }
   mantissa.erase(mantissa.find_last_not_of('0') + 1);
   std::string text = mantissa.substr(0, 1);
-  if (mantissa.size() > 1) text += "." + mantissa.substr(1);
+  if (mantissa.size() > 1) {
+    text += '.';
+    text.append(mantissa, 1);
+  }
   text += exponent < 10 ? "E+0" : "E+";
   return text + std::to_string(exponent);
 }
