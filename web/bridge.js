@@ -4,7 +4,7 @@
 
 (function (kerbwise) {
   // `page`: present(rgba, width, height), text(rows), beep(), hint(hint), finished(),
-  // toggleFullscreen(). A hint is { kind, scene, choices: [{ key, label, row, effect, text }],
+  // toggleFullscreen(), taken(key): a key the trainer acts on, as it was handed on. A hint is { kind, scene, choices: [{ key, label, row, effect, text }],
   // progress: { right, tries, goal } | { slide, slides } | null, progressText, mostChoices },
   // every name and number as the trainer gives it.
   function createBridge(page) {
@@ -53,6 +53,7 @@
       const prevent = Module._kerbwise_web_key(name, code, press.shift ? 1 : 0, press.ctrl ? 1 : 0,
         press.alt ? 1 : 0, press.meta ? 1 : 0, press.altGraph ? 1 : 0) !== 0;
       repeating = false;
+      if (prevent && page.taken) page.taken(press.key || '');
       wake();
       return { prevent };
     }

@@ -73,10 +73,15 @@
   // until then as many as the first picture was made with, so that the screen stays where the
   // picture shows it.
   let mostChoices = picture ? Number(picture.dataset.mostChoices) || 0 : 0;
+  const lesson = kerbwise.createLesson({ card: byId('lesson'), live: byId('spoken') });
   bridge = kerbwise.createBridge({
     present: screen.present,
-    text: reader.text,
+    text: (rows) => {
+      reader.text(rows);
+      lesson.text(rows);
+    },
     beep: sound.beep,
+    taken: lesson.taken,
     hint: (hint) => {
       if (hint.mostChoices !== mostChoices) {
         mostChoices = hint.mostChoices;
@@ -84,6 +89,7 @@
       }
       reader.hint(hint);
       controls.show(hint);
+      lesson.hint(hint);
     },
     toggleFullscreen: () => fullscreen.toggle(),
     finished: () => {
@@ -120,6 +126,17 @@
     status.style.fontSize = plan.status.width < 160 ? '12px' : '';
     notices.placeEnded(screenBox);
     controls.place(plan.controls, keysShown);
+    // The verdict's card: in the keys' room, empty at a verdict, or beside the screen.
+    const frameBox = { x: parseFloat(frame.style.left), y: parseFloat(frame.style.top),
+      width: parseFloat(frame.style.width), height: parseFloat(frame.style.height) };
+    const keysBox = keysShown ? { x: plan.controls.x, y: plan.controls.y, width: plan.controls.width,
+      height: plan.controls.lettersHeight } : null;
+    const statusBox = { x: left + plan.status.x, y: top + plan.status.y, width: plan.status.width, height: plan.status.height };
+    const bottomBox = byId('bottom').getBoundingClientRect();
+    lesson.place({ x: left, y: top, width: app.clientWidth - left - (parseFloat(getComputedStyle(app).paddingRight) || 0),
+      height: app.clientHeight - top - (parseFloat(getComputedStyle(app).paddingBottom) || 0) },
+    frameBox, keysBox, [statusBox, { x: bottomBox.left, y: bottomBox.top, width: bottomBox.width, height: bottomBox.height },
+      keysShown ? null : { x: plan.controls.x, y: plan.controls.y, width: plan.controls.width, height: plan.controls.height }]);
     document.body.classList.toggle('sideways', plan.sideways);
     document.body.classList.toggle('with-keys', keysShown);
     toggleKeys.setAttribute('aria-pressed', keysShown ? 'true' : 'false');

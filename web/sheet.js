@@ -41,7 +41,7 @@
     });
   }
 
-  async function build() {
+  async function build(Module) {
     const made = new DOMParser().parseFromString(
       Module.UTF8ToString(Module._kerbwise_sheet_page()), 'text/html');
     document.title = made.title;
@@ -87,16 +87,15 @@
 
   printButton.addEventListener('click', () => window.print());
 
-  window.Module = {
-    onRuntimeInitialized: () => {
-      build().catch((error) => fail('The study sheet could not be drawn (' + error.message + ').'));
-    },
-    onAbort: (what) => fail('The study sheet could not be drawn (' + what + ').'),
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-  };
   const script = document.createElement('script');
   script.src = 'kerbwise-sheet.js';
+  script.onload = () => {
+    self.createKerbwiseSheet({
+      onAbort: (what) => fail('The study sheet could not be drawn (' + what + ').'),
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+    }).then(build).catch((error) => fail('The study sheet could not be drawn (' + error.message + ').'));
+  };
   script.onerror = () => fail('The study sheet could not be loaded: the file kerbwise-sheet.js ' +
     'is missing or could not be read.');
   document.body.appendChild(script);

@@ -835,6 +835,121 @@ async function touchAnswers(t) {
   t.log('touch answers: a whole test by the name keys and a slid row press; help held a sign');
 }
 
+// What the verdict's card shows and says, and the cue every verdict keeps for its whole time,
+// read in the page. `asked`: the sign asked, `answered`: the letter given.
+const verdictInPage = (signFile) => {
+  const card = document.getElementById('lesson');
+  const picture = card.querySelector('canvas.sign');
+  const marks = [...card.querySelectorAll('.marked')].map((mark) =>
+    `${mark.classList.contains('right') ? 'right' : 'wrong'} ${mark.dataset.key}`);
+  const reading = { shown: !card.hidden, verdict: card.dataset.verdict || '', words: card.dataset.words || '',
+    live: document.getElementById('spoken').textContent, marks, sign: picture ? picture.dataset.sign || '' : null,
+    same: null };
+  if (!picture || !picture.dataset.crop || !signFile) return Promise.resolve(reading);
+  // The export's own picture of the sign, cut to the card the page shows of it.
+  return new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => {
+      const [x, y, width, height] = picture.dataset.crop.split(' ').map(Number);
+      const whole = document.createElement('canvas');
+      whole.width = image.naturalWidth;
+      whole.height = image.naturalHeight;
+      whole.getContext('2d').drawImage(image, 0, 0);
+      const want = whole.getContext('2d').getImageData(x, y, width, height).data;
+      const got = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+      let differing = want.length === got.length ? 0 : -1;
+      for (let i = 0; differing >= 0 && i < want.length; i++) differing += want[i] !== got[i];
+      resolve({ ...reading, same: differing === 0, differing });
+    };
+    image.onerror = () => resolve({ ...reading, same: false, differing: 'no export picture' });
+    image.src = signFile;
+  });
+};
+
+// At every frame while a verdict shows: whether its cue is there, a mark and a word besides
+// the frame's colour, the frame's ring apart from the yellow focus outline.
+function watchVerdictCue() {
+  window.verdictCue = { frames: 0, missing: [] };
+  const look = () => {
+    const scene = Module.page && Module.page.lastHint.scene;
+    if (scene === 'right' || scene === 'missed') {
+      const frame = document.getElementById('frame');
+      const style = getComputedStyle(frame);
+      const badge = document.querySelector('#lesson .badge');
+      const box = badge && badge.getBoundingClientRect();
+      const word = badge ? badge.textContent : '';
+      const ok = frame.dataset.verdict === scene && parseFloat(style.borderTopWidth) >= 4 &&
+        style.borderTopStyle !== 'none' && box && box.width > 0 && box.height > 0 &&
+        (scene === 'right' ? /Right/.test(word) : /Missed/.test(word));
+      window.verdictCue.frames += 1;
+      if (!ok && window.verdictCue.missing.length < 5) {
+        window.verdictCue.missing.push(`${scene}: frame ${frame.dataset.verdict} ${style.borderTopWidth} ${style.borderTopStyle}, badge "${word}"`);
+      }
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+
+// A learner on a phone (WebKit with the mouse) misses signs on purpose and answers the rest by
+// the keys that carry the signs' names: after each miss the sign asked shows again beside the
+// screen, pixel for pixel the core's own picture, the tapped key marked wrong and the right
+// one right, and a screen reader hears both; a right answer marks its key; nothing of it shows
+// while the sign is the question; the verdict's cue lasts the whole verdict, in Chromium with
+// forced colours too.
+async function lessonAfterMiss(t) {
+  const touch = t.engine !== 'webkit';
+  const browser = await t.open({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, mobile: touch, touch });
+  const { expected } = await load(t, browser, 'test', 'lesson');
+  if (t.engine === 'chromium') await browser.page.emulateMedia({ forcedColors: 'active' });
+  await browser.evaluate(watchVerdictCue);
+  let asked = 0;
+  let answered = '';
+  let names = null;
+  let misses = 0;
+  let rights = 0;
+  const spoken = (letter) => `${letter}, ${names[letter]}`;
+  const act = async (_browser, action) => {
+    if (action.what.length === 1 && names && /^[a-v]$/i.test(action.what)) {
+      answered = action.what.toUpperCase();
+      await showKeys(browser);
+      await browser.tap(`#keys .names button[data-key="${answered}"]`);
+    } else if (['t', 'y'].includes(action.what)) {
+      await showKeys(browser);
+      await browser.tap(keyByLabel(action.what === 't' ? 'Test' : 'Yes'));
+    } else {
+      await perform(browser, action);
+    }
+  };
+  await play(t, browser, expected, 'lesson', async (step) => {
+    if (step.label.startsWith('sign ') && step.wait === 'none' && rights + misses < 22) {
+      asked = Number(step.label.slice(5));
+      const card = await browser.evaluate(() => !document.getElementById('lesson').hidden);
+      if (card) throw new Failure(`the verdict's card shows while sign ${asked} is the question`);
+    }
+    if (step.wait === 'answers' && !names) {
+      names = await browser.evaluate(() => Object.fromEntries(Module.page.lastHint.choices
+        .filter((choice) => choice.effect === 'none').map((choice) => [choice.label, choice.text.trim()])));
+    }
+    const missed = /^MISSED/.test(step.label);
+    if (!missed && !/^GOT IT/.test(step.label)) return;
+    const letter = LETTERS[asked - 1];
+    const words = missed ? `Missed: you answered ${spoken(answered)}; it was ${spoken(letter)}` : `Right: ${spoken(letter)}`;
+    const marks = missed ? [`wrong ${answered}`, `right ${letter}`] : [`right ${letter}`];
+    const file = missed ? `signs/sign${String(asked).padStart(2, '0')}.png` : '';
+    const seen = await waitUntil(browser, `the card of ${words}`, verdictInPage, [file], (r) => r.shown &&
+      r.words === words && r.live.includes(words) && JSON.stringify(r.marks) === JSON.stringify(marks) &&
+      (!missed || (r.sign === String(asked) && r.same !== null)));
+    if (missed && !seen.same) throw new Failure(`the picture of sign ${asked} differs from the export's (${seen.differing})`);
+    if (missed) misses += 1; else rights += 1;
+    if (missed && misses === 1) await browser.screenshot(path.join(t.work, 'lesson-missed.png'));
+  }, { perform: act, steps: expected.candidates[0].steps.findIndex((step) => step.wait === 'try-again') + 1 });
+  const cue = await browser.evaluate(() => window.verdictCue);
+  if (misses < 2 || rights < 21) throw new Failure(`only ${misses} misses and ${rights} right answers were checked`);
+  if (cue.missing.length > 0) throw new Failure(`a verdict without its cue: ${cue.missing.join('; ')}`);
+  t.log(`lesson: ${misses} misses and ${rights} right answers marked; the cue seen at all ${cue.frames} frames of the verdicts`);
+}
+
 // One press of the on-screen Esc at the answer wait leaves the list; the second restarts.
 async function touchEsc(t) {
   const touch = t.engine !== 'webkit';
@@ -1072,6 +1187,7 @@ export const scenarios = [
   { name: 'phone', engines: ['chromium', 'firefox'], origins: ['served'], run: phone },
   { name: 'touch_answers', engines: all, origins: ['served'], run: touchAnswers },
   { name: 'touch_esc', engines: all, origins: ['served'], run: touchEsc },
+  { name: 'lesson', engines: all, origins: ['served'], run: lessonAfterMiss },
   // Two touches at once need Chromium's protocol.
   { name: 'two_touches', engines: ['chromium'], origins: ['served'], run: twoTouches },
   { name: 'narrowest', engines: ['webkit'], origins: ['served'], run: narrowest },
