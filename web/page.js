@@ -32,6 +32,7 @@
   const picture = byId('first-picture');
   const screen = kerbwise.createScreen(canvas, picture);
   const status = byId('status');
+  const typeField = byId('type-field');
   const frame = byId('frame');
   const sound = kerbwise.createSound();
   let controls = null;
@@ -90,6 +91,8 @@
       reader.hint(hint);
       controls.show(hint);
       lesson.hint(hint);
+      // The field for a phone's keyboard is there only while the trainer reads a line.
+      typeField.inert = hint.kind !== 'line';
     },
     toggleFullscreen: () => fullscreen.toggle(),
     finished: () => {
@@ -99,7 +102,7 @@
   });
   Module.page.errors = errors;
   controls = kerbwise.createControls({
-    panel, keys: byId('keys'), bottom: byId('bottom'), canvas, typeField: byId('type-field'), screen,
+    panel, keys: byId('keys'), bottom: byId('bottom'), canvas, typeField, screen,
     status, frame, mark: byId('row-mark'), callout: byId('callout'),
   }, bridge);
 

@@ -53,7 +53,8 @@
       image.dataset.file = image.getAttribute('src');
       image.removeAttribute('src');
     }
-    sheet.replaceChildren(...made.body.childNodes);
+    // The sheet's own main landmark is this page's: its contents go into the page's.
+    sheet.replaceChildren(...(made.body.querySelector('main') || made.body).childNodes);
 
     const width = Module._kerbwise_sheet_picture_width();
     const height = Module._kerbwise_sheet_picture_height();

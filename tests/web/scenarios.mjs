@@ -15,7 +15,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
 import { checkPrintedSheet, readSheetInPage } from '../sheet/printed_sheet.mjs';
-import { keyboardAlone } from './access.mjs';
+import { accessRooms, keyboardAlone } from './access.mjs';
 import { engineNames } from './engines.mjs';
 
 export class Failure extends Error {}
@@ -922,7 +922,7 @@ async function lessonAfterMiss(t) {
     }
   };
   await play(t, browser, expected, 'lesson', async (step) => {
-    if (step.label.startsWith('sign ') && step.wait === 'none' && rights + misses < 22) {
+    if (step.label.startsWith('sign ') && step.wait === 'none') {
       asked = Number(step.label.slice(5));
       const card = await browser.evaluate(() => !document.getElementById('lesson').hidden);
       if (card) throw new Failure(`the verdict's card shows while sign ${asked} is the question`);
@@ -1195,5 +1195,6 @@ export const scenarios = [
   { name: 'measured', engines: ['chromium'], origins: ['served'], run: measured },
   { name: 'first_picture', engines: all, origins: both, run: firstPicture },
   { name: 'keyboard_alone', engines: all, origins: ['served'], run: keyboardAlone },
+  { name: 'access_rooms', engines: all, origins: ['served'], run: accessRooms },
   { name: 'study_sheet', engines: all, origins: both, run: studySheet },
 ];
