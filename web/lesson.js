@@ -61,8 +61,16 @@
     return { box: { x: frame.x + gap, y: top, width: frame.width - 2 * gap, height: frame.y + frame.height - top - gap }, over: true };
   }
 
+  // `element` where `box` says, in CSS pixels of the page.
+  function placeBox(element, box) {
+    element.style.left = box.x + 'px';
+    element.style.top = box.y + 'px';
+    element.style.width = box.width + 'px';
+    element.style.height = box.height + 'px';
+  }
+
   function createLesson(elements) {
-    const { card, live } = elements;
+    const { card, live, verdict } = elements;
     let choices = [];     // the answer keys of the last answers wait, in sign order
     let keyText = null;   // the first key the trainer took at that wait: the answer
     let atAnswers = false;
@@ -145,6 +153,7 @@
       const name = scene === 'missed' ? askedName(rows) : null;
       const asked = scene === 'right' ? answered : choices.find((choice) => choice.effect === 'none' && trimmed(choice.text) === name) || null;
       const words = verdictWords(scene, answered, asked, keyText);
+      if (verdict) verdict(scene === 'right', asked ? asked.label : null);
       const badge = document.createElement('p');
       badge.className = 'badge';
       badge.textContent = scene === 'right' ? '✓ Right' : '✗ Missed';
@@ -222,12 +231,15 @@
       taken(key) {
         if (atAnswers && keyText === null) keyText = key;
       },
+      // The core's picture of the sign of `letter` onto `canvas`, once the module is there.
+      drawSign(letter, canvas) {
+        loadSigns().then((module) => {
+          if (canvas.isConnected) module.draw(letter.charCodeAt(0) - 64, canvas);
+        }, () => canvas.remove());
+      },
       place(room, frame, keys, taken) {
         const { box, over } = cardRoom(room, frame, keys, taken);
-        card.style.left = box.x + 'px';
-        card.style.top = box.y + 'px';
-        card.style.width = box.width + 'px';
-        card.style.height = box.height + 'px';
+        placeBox(card, box);
         card.classList.toggle('over', over);
         const across = box.width > box.height * 1.5;
         card.classList.toggle('across', across);
@@ -240,4 +252,5 @@
 
   kerbwise.createLesson = createLesson;
   kerbwise.lessonCardRoom = cardRoom;
+  kerbwise.placeBox = placeBox;
 }(self.kerbwise = self.kerbwise || {}));

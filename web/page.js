@@ -74,7 +74,17 @@
   // until then as many as the first picture was made with, so that the screen stays where the
   // picture shows it.
   let mostChoices = picture ? Number(picture.dataset.mostChoices) || 0 : 0;
-  const lesson = kerbwise.createLesson({ card: byId('lesson'), live: byId('spoken') });
+  let record = null;
+  const lesson = kerbwise.createLesson({ card: byId('lesson'), live: byId('spoken'),
+    verdict: (right, letter) => record.verdict(right, letter) });
+  record = kerbwise.createRecord({ result: byId('result'), view: byId('progress'), body: byId('progress-body'),
+    forget: byId('forget'), close: byId('progress-close'), backdrop: byId('help-backdrop'),
+    pictures: (letter, canvas) => lesson.drawSign(letter, canvas) });
+  byId('progress-link').addEventListener('click', (event) => {
+    event.preventDefault();
+    notices.showHelp(false);
+    record.show(true);
+  });
   bridge = kerbwise.createBridge({
     present: screen.present,
     text: (rows) => {
@@ -91,6 +101,7 @@
       reader.hint(hint);
       controls.show(hint);
       lesson.hint(hint);
+      record.hint(hint);
       // The field for a phone's keyboard is there only while the trainer reads a line.
       typeField.inert = hint.kind !== 'line';
     },
@@ -128,7 +139,7 @@
     status.style.height = plan.status.height + 'px';
     status.style.fontSize = plan.status.width < 160 ? '12px' : '';
     notices.placeEnded(screenBox);
-    controls.place(plan.controls, keysShown);
+    controls.place(plan.controls, keysShown && !plan.keysDropped);
     // The verdict's card: in the keys' room, empty at a verdict, or beside the screen.
     const frameBox = { x: parseFloat(frame.style.left), y: parseFloat(frame.style.top),
       width: parseFloat(frame.style.width), height: parseFloat(frame.style.height) };
@@ -136,10 +147,13 @@
       height: plan.controls.lettersHeight } : null;
     const statusBox = { x: left + plan.status.x, y: top + plan.status.y, width: plan.status.width, height: plan.status.height };
     const bottomBox = byId('bottom').getBoundingClientRect();
-    lesson.place({ x: left, y: top, width: app.clientWidth - left - (parseFloat(getComputedStyle(app).paddingRight) || 0),
-      height: app.clientHeight - top - (parseFloat(getComputedStyle(app).paddingBottom) || 0) },
-    frameBox, keysBox, [statusBox, { x: bottomBox.left, y: bottomBox.top, width: bottomBox.width, height: bottomBox.height },
-      keysShown ? null : { x: plan.controls.x, y: plan.controls.y, width: plan.controls.width, height: plan.controls.height }]);
+    const room = { x: left, y: top, width: app.clientWidth - left - (parseFloat(getComputedStyle(app).paddingRight) || 0),
+      height: app.clientHeight - top - (parseFloat(getComputedStyle(app).paddingBottom) || 0) };
+    const panelBox = { x: plan.controls.x, y: plan.controls.y, width: plan.controls.width, height: plan.controls.height };
+    const bottomRow = { x: bottomBox.left, y: bottomBox.top, width: bottomBox.width, height: bottomBox.height };
+    lesson.place(room, frameBox, keysBox, [statusBox, bottomRow, keysShown ? null : panelBox]);
+    // What was missed, at the result: beside the screen, the keys (Yes) in their own room.
+    kerbwise.placeBox(byId('result'), kerbwise.lessonCardRoom(room, frameBox, null, [statusBox, bottomRow, panelBox]).box);
     document.body.classList.toggle('sideways', plan.sideways);
     document.body.classList.toggle('with-keys', keysShown);
     toggleKeys.setAttribute('aria-pressed', keysShown ? 'true' : 'false');
@@ -163,6 +177,17 @@
   }
   watchPixelRatio();
   window.addEventListener('resize', layout);
+  // A browser that only shrinks the visual viewport for a phone's keyboard: the room is what
+  // it leaves, so that the screen and the name being typed stay in view.
+  if (window.visualViewport) {
+    const viewport = window.visualViewport;
+    viewport.addEventListener('resize', () => {
+      // Not for a pinch's zoom, which shrinks it too.
+      const shrunk = viewport.scale < 1.01 && viewport.height < innerHeight - 1;
+      app.style.height = shrunk ? viewport.height + 'px' : '';
+      if (!shrunk) layout();
+    });
+  }
   if (typeof ResizeObserver === 'function') new ResizeObserver(() => layout()).observe(app);
 
   // A tab in the background gets its timers slowed down; once it is shown again the trainer
@@ -178,6 +203,14 @@
   // --- Keys ---------------------------------------------------------------------------------
   window.addEventListener('keydown', (event) => {
     if (event.isComposing || pageKeys.takes(event)) return;
+    // Progress, open, keeps every key from the trainer; Esc closes it.
+    if (record.open()) {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        record.show(false);
+      }
+      return;
+    }
     // Open help keeps every key from the trainer; Esc and ? close it.
     if (notices.helpOpen()) {
       if (event.key === 'Escape' || event.key === '?') {

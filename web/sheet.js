@@ -80,8 +80,18 @@
       image.closest('li').appendChild(save);
     }
     await Promise.all(loads);
+    // Opened from a test's result with the signs missed in it (?signs=HK): just those.
+    const wanted = (new URLSearchParams(location.search).get('signs') || '').toUpperCase().replace(/[^A-V]/g, '');
+    const only = wanted ? [...sheet.querySelectorAll('li')] : [];
+    for (const [i, item] of only.entries()) item.hidden = !wanted.includes(String.fromCharCode(65 + i));
     status.textContent = 'Print it on A4 or Letter: the signs fit on two pages. Each picture ' +
       'can be saved as a PNG file of ' + width + ' × ' + height + ' pixels, as on the screen.';
+    if (wanted) {
+      const all = document.createElement('a');
+      all.href = 'sheet.html';
+      all.textContent = 'Show all the signs';
+      status.prepend('The signs you missed in your last test. ', all, '. ');
+    }
     printButton.hidden = false;
     root.dataset.sheet = 'ready';
   }
