@@ -134,7 +134,8 @@
     const width = 300;
     const height = 120;
     const bar = width / Math.max(shown.length, 1);
-    const picture = svg('svg', { viewBox: `0 0 ${width} ${height + 16}`, role: 'img', class: 'chart',
+    const top = 16;  // room for the tallest bar's number
+    const picture = svg('svg', { viewBox: `0 ${-top} ${width} ${height + top + 4}`, role: 'img', class: 'chart',
       'aria-label': 'Tries per test: ' + shown.map((test) => test.tries).join(', ') });
     shown.forEach((test, i) => {
       const tall = Math.max(2, (test.tries / most) * height);
@@ -165,10 +166,11 @@
       return element;
     }
 
+    // `missed`: [letter, count] in the order to list them.
     function missedList(missed, counts) {
       const list = document.createElement('ul');
       list.className = 'missed';
-      for (const [letter, count] of Object.entries(missed).sort((a, b) => a[0].localeCompare(b[0]))) {
+      for (const [letter, count] of missed) {
         const item = document.createElement('li');
         item.dataset.key = letter;
         const canvas = document.createElement('canvas');
@@ -199,7 +201,7 @@
       const parts = [paragraph(Object.keys(testMissed).length > 0 ? 'Missed in this test' : 'No sign missed in this test', 'heading')];
       const missed = testMissed;
       if (Object.keys(missed).length > 0) {
-        parts.push(missedList(missed, true));
+        parts.push(missedList(Object.entries(missed).sort((a, b) => a[0].localeCompare(b[0])), true));
       }
       const links = document.createElement('p');
       links.className = 'links';
@@ -243,7 +245,7 @@
           parts.push(paragraph('Missed most often', 'heading'));
           const saved = names;
           names = { ...record.names, ...names };
-          parts.push(missedList(Object.fromEntries(most), true));
+          parts.push(missedList(most, true));
           names = saved;
         }
       }

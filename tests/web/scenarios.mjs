@@ -1079,9 +1079,12 @@ async function keyboardUp(t) {
   const { expected } = await load(t, browser, 'test', 'keyboard up');
   await play(t, browser, expected, 'keyboard up', async () => {}, {
     steps: expected.candidates[0].steps.findIndex((step) => step.wait === 'line') + 1,
-    perform: async (_browser, action) => browser.press(action.what),
+    // The name typed, not yet ended with Enter.
+    perform: async (_browser, action) => {
+      if (action.how === 'type') await browser.type(action.what);
+      else if (action.what !== 'Enter') await browser.press(action.what);
+    },
   });
-  await browser.type('Zoe');
   await browser.viewport(320, 264);
   const seen = await waitUntil(browser, 'at 320×264 the screen keeps its room', readLayout, [], (layout) =>
     layout.room[1] === 264 && layout.screen.width >= 200 && layout.screen.bottom <= 264 + 0.5 &&
