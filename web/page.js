@@ -79,7 +79,7 @@
     verdict: (right, letter) => record.verdict(right, letter) });
   record = kerbwise.createRecord({ result: byId('result'), view: byId('progress'), body: byId('progress-body'),
     forget: byId('forget'), close: byId('progress-close'), backdrop: byId('help-backdrop'),
-    pictures: (letter, canvas) => lesson.drawSign(letter, canvas) });
+    pictures: (letter, canvas) => lesson.drawSign(letter, canvas), shown: () => placeResult() });
   byId('progress-link').addEventListener('click', (event) => {
     event.preventDefault();
     notices.showHelp(false);
@@ -121,6 +121,21 @@
   // Laid out again only when something changes: the room, the pixel ratio, the keys shown.
   let keysShown = kerbwise.keysShownAtFirst();
 
+  // What was missed, at the result: in the keys' room above the keys the result shows (Yes),
+  // or beside the screen.
+  let resultRoom = null;
+  function placeResult() {
+    if (!resultRoom) return;
+    const { room, frameBox, keysBox, taken } = resultRoom;
+    let free = null;
+    if (keysBox) {
+      const tops = [...byId('keys').querySelectorAll('button')].map((key) => key.getBoundingClientRect().top);
+      const bottom = tops.length > 0 ? Math.min(...tops) - 6 : keysBox.y + keysBox.height;
+      free = { x: keysBox.x, y: keysBox.y, width: keysBox.width, height: bottom - keysBox.y };
+    }
+    kerbwise.placeBox(byId('result'), kerbwise.lessonCardRoom(room, frameBox, free, taken).box);
+  }
+
   function layout() {
     const { plan, left, top } = kerbwise.planPage(app, panel, keysShown, mostChoices);
     screenBox = kerbwise.screenBoxOf(plan, left, top);
@@ -152,8 +167,8 @@
     const panelBox = { x: plan.controls.x, y: plan.controls.y, width: plan.controls.width, height: plan.controls.height };
     const bottomRow = { x: bottomBox.left, y: bottomBox.top, width: bottomBox.width, height: bottomBox.height };
     lesson.place(room, frameBox, keysBox, [statusBox, bottomRow, keysShown ? null : panelBox]);
-    // What was missed, at the result: beside the screen, the keys (Yes) in their own room.
-    kerbwise.placeBox(byId('result'), kerbwise.lessonCardRoom(room, frameBox, null, [statusBox, bottomRow, panelBox]).box);
+    resultRoom = { room, frameBox, keysBox, taken: [statusBox, bottomRow, keysShown ? null : panelBox] };
+    placeResult();
     document.body.classList.toggle('sideways', plan.sideways);
     document.body.classList.toggle('with-keys', keysShown);
     toggleKeys.setAttribute('aria-pressed', keysShown ? 'true' : 'false');

@@ -151,7 +151,7 @@
   // `result`: the card beside the screen at the result; `view` the Progress dialog, with
   // `list`, `forget` and `close` in it; `pictures(letter, canvas)` draws a sign.
   function createRecord(elements) {
-    const { result, view, body, forget, close, backdrop, pictures } = elements;
+    const { result, view, body, forget, close, backdrop, pictures, shown } = elements;
     const store = createStore(window.localStorage);
     let testMissed = null;  // letter -> count, while a test runs
     let tries = 0;
@@ -220,6 +220,7 @@
       result.replaceChildren(...parts);
       result.dataset.tests = String(record.tests.length);
       result.hidden = false;
+      if (shown) shown();
     }
 
     function hideResult() {
