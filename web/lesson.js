@@ -1,10 +1,10 @@
 // What the page teaches around the screen at a test's verdict: a word and a mark that say right
-// or missed for the verdict's whole time, the key that was answered marked, and after a miss
-// the sign that was asked once more, drawn by the trainer's own core (the study sheet's
-// module, kerbwise-sheet.js, loaded once a test begins; it carries its WebAssembly as a data:
-// address, which the page's policy lets it fetch), marked on the right key with its
-// letter and name. A screen reader hears what was answered and what it was. While a sign is the
-// question nothing here shows: the card comes only with the verdict.
+// or missed for the verdict's whole time, and the answered key marked. After a miss the sign
+// that was asked shows again, drawn by the trainer's own core (the study sheet's module,
+// kerbwise-sheet.js, loaded once a test begins; it carries its WebAssembly as a data: address,
+// which the page's policy lets it fetch), beside the right key marked with its letter and name.
+// A screen reader hears what was answered and what it was. While a sign is the question nothing
+// here shows: the card comes only with the verdict.
 'use strict';
 
 (function (kerbwise) {
