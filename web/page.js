@@ -127,13 +127,17 @@
   function placeResult() {
     if (!resultRoom) return;
     const { room, frameBox, keysBox, taken } = resultRoom;
+    // Never over a key: each one the wait shows is taken.
+    const keys = [...byId('keys').querySelectorAll('button')].map((key) => {
+      const r = key.getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    });
     let free = null;
     if (keysBox) {
-      const tops = [...byId('keys').querySelectorAll('button')].map((key) => key.getBoundingClientRect().top);
-      const bottom = tops.length > 0 ? Math.min(...tops) - 6 : keysBox.y + keysBox.height;
+      const bottom = keys.length > 0 ? Math.min(...keys.map((key) => key.y)) - 6 : keysBox.y + keysBox.height;
       free = { x: keysBox.x, y: keysBox.y, width: keysBox.width, height: bottom - keysBox.y };
     }
-    kerbwise.placeBox(byId('result'), kerbwise.lessonCardRoom(room, frameBox, free, taken).box);
+    kerbwise.placeBox(byId('result'), kerbwise.lessonCardRoom(room, frameBox, free, [...taken, ...keys]).box);
   }
 
   function layout() {
