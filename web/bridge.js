@@ -1,10 +1,12 @@
 // Between the page and the trainer (kerbwise.js): the trainer calls `Module.page`; the page
-// hands every key on through one call into the trainer, which runs on from its wait at once.
+// hands every key on through one call into the trainer, then wakes it, and it runs on from its
+// wait at once.
 'use strict';
 
 (function (kerbwise) {
   // `page`: present(rgba, width, height), text(rows), beep(), hint(hint), finished(),
-  // toggleFullscreen(). A hint is { kind, scene, choices: [{ key, label, row, effect, text }],
+  // toggleFullscreen(), taken(key): a key the trainer acts on, as it was handed on. A hint is
+  // { kind, scene, choices: [{ key, label, row, effect, text }],
   // progress: { right, tries, goal } | { slide, slides } | null, progressText, mostChoices,
   // actsWhenThePauseEnds },
   // every name and number as the trainer gives it.
@@ -56,6 +58,8 @@
       const prevent = Module._kerbwise_web_key(name, code, press.shift ? 1 : 0, press.ctrl ? 1 : 0,
         press.alt ? 1 : 0, press.meta ? 1 : 0, press.altGraph ? 1 : 0) !== 0;
       repeating = false;
+      if (prevent && page.taken) page.taken(press.key || '');
+      wake();
       return { prevent };
     }
 
@@ -76,6 +80,7 @@
     function text(typed) {
       if (!running || held || !typed) return;
       Module._kerbwise_web_text(texts(typed)[0]);
+      wake();
     }
 
     // The page's help holds the trainer: its clock stands still and its waits sleep on.
@@ -83,6 +88,7 @@
       held = on;
       if (!running) return;
       Module._kerbwise_web_hold(on ? 1 : 0);
+      wake();
       if (!on && early) setTimeout(handOverEarlyKeys, 0);
     }
 

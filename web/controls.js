@@ -76,13 +76,14 @@
       const letter = document.createElement('b');
       letter.textContent = choice.label;
       const name = document.createElement('span');
-      name.textContent = choice.text || '';
+      // A blank between letter and name, so that the key's text reads as its name does.
+      name.textContent = choice.text ? ' ' + choice.text : '';
       element.append(letter, name);
       return element;
     }
 
     function typeButton() {
-      const element = button('Type', 'key wide');
+      const element = button('Type', 'key type');
       element.dataset.action = 'type';
       element.setAttribute('aria-label', 'Type with the device keyboard');
       return element;
@@ -101,11 +102,13 @@
     function render() {
       drawn = drawnOf(hint);
       clear(keys);
-      for (const element of [...bottom.querySelectorAll('.apart')]) element.remove();
+      for (const element of [...bottom.querySelectorAll('.apart, .type')]) element.remove();
       cancelConfirm();
       const normal = hint.choices.filter((choice) => choice.effect === 'none');
       const apart = hint.choices.filter((choice) => choice.effect !== 'none');
-      if (hint.kind === 'line') keys.appendChild(typeButton());
+      // Type stays at the name prompt whether the keys show or not: it is how a phone's own
+      // keyboard comes up.
+      if (hint.kind === 'line') bottom.insertBefore(typeButton(), bottom.firstChild);
       if (hint.kind === 'answers' && placed && placed.named) {
         // In the list's order, down each column as the list reads.
         const grid = document.createElement('div');

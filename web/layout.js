@@ -12,7 +12,17 @@
   // are; `mostChoices`: the most keys any wait of the trainer offers, as it says. Room is kept
   // for them whatever the wait, so the screen never jumps: one of them (a key that ends or
   // throws away work) stands apart.
+  // A room too small for the screen beside the keys (a phone's own keyboard up at the name
+  // prompt: 320 × 264 of 320 × 480) gives the screen the room and keeps only the page's own
+  // buttons and Type; `keysDropped` says so.
+  const SMALLEST_SCREEN = 200;
   function planLayout(width, height, keys, tools, mostChoices) {
+    const plan = planRoom(width, height, keys, tools, mostChoices);
+    if (!keys || plan.screen.width >= SMALLEST_SCREEN || Math.min(width, height) >= 300) return plan;
+    return { ...planRoom(width, height, false, tools + 1, mostChoices), keysDropped: true };
+  }
+
+  function planRoom(width, height, keys, tools, mostChoices) {
     const letters = Math.max(0, (mostChoices || 0) - 1);
     const small = Math.min(width, height) < 600;
     const margin = Math.min(width, height) < 480 ? 2 : 12;

@@ -31,6 +31,12 @@
       ended.style.height = box.height + 'px';
     }
     startAgain.addEventListener('click', () => location.reload());
+    // The end offers nothing but Start again: Tab stays on it.
+    document.addEventListener('keydown', (event) => {
+      if (event.key !== 'Tab' || ended.hidden) return;
+      event.preventDefault();
+      startAgain.focus();
+    }, true);
 
     // Help holds the trainer (`held(open)`) while it is open; a tap beside it closes it and
     // does nothing else.

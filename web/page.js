@@ -35,6 +35,7 @@
   const picture = byId('first-picture');
   const screen = kerbwise.createScreen(canvas, picture);
   const status = byId('status');
+  const typeField = byId('type-field');
   const frame = byId('frame');
   const sound = kerbwise.createSound();
   let controls = null;
@@ -79,13 +80,26 @@
   // until then as many as the first picture was made with, so that the screen stays where the
   // picture shows it.
   let mostChoices = picture ? Number(picture.dataset.mostChoices) || 0 : 0;
+  let record = null;
+  const lesson = kerbwise.createLesson({ card: byId('lesson'), live: byId('spoken'),
+    verdict: (right, letter) => record.verdict(right, letter) });
+  record = kerbwise.createRecord({ result: byId('result'), view: byId('progress'), body: byId('progress-body'),
+    forget: byId('forget'), close: byId('progress-close'), backdrop: byId('help-backdrop'),
+    pictures: (letter, canvas) => lesson.drawSign(letter, canvas), shown: () => placeResult() });
+  byId('progress-link').addEventListener('click', (event) => {
+    event.preventDefault();
+    notices.showHelp(false);
+    record.show(true);
+  });
   bridge = kerbwise.createBridge({
     present: screen.present,
     text: (rows) => {
       screen.text(rows);
       reader.text(rows);
+      lesson.text(rows);
     },
     beep: sound.beep,
+    taken: lesson.taken,
     hint: (hint) => {
       if (hint.mostChoices !== mostChoices) {
         mostChoices = hint.mostChoices;
@@ -93,6 +107,10 @@
       }
       reader.hint(hint);
       controls.show(hint);
+      lesson.hint(hint);
+      record.hint(hint);
+      // The field for a phone's keyboard is there only while the trainer reads a line.
+      typeField.inert = hint.kind !== 'line';
     },
     toggleFullscreen: () => fullscreen.toggle(),
     finished: () => {
@@ -102,13 +120,32 @@
   });
   Module.page.errors = errors;
   controls = kerbwise.createControls({
-    panel, keys: byId('keys'), bottom: byId('bottom'), canvas, typeField: byId('type-field'), screen,
+    panel, keys: byId('keys'), bottom: byId('bottom'), canvas, typeField, screen,
     status, frame, mark: byId('row-mark'), callout: byId('callout'),
   }, bridge);
 
   // --- The room -----------------------------------------------------------------------------
   // Laid out again only when something changes: the room, the pixel ratio, the keys shown.
   let keysShown = kerbwise.keysShownAtFirst();
+
+  // What was missed, at the result: in the keys' room above the keys the result shows (Yes),
+  // or beside the screen.
+  let resultRoom = null;
+  function placeResult() {
+    if (!resultRoom) return;
+    const { room, frameBox, keysBox, taken } = resultRoom;
+    // Never over a key: each one the wait shows is taken.
+    const keys = [...byId('keys').querySelectorAll('button')].map((key) => {
+      const r = key.getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    });
+    let free = null;
+    if (keysBox) {
+      const bottom = keys.length > 0 ? Math.min(...keys.map((key) => key.y)) - 6 : keysBox.y + keysBox.height;
+      free = { x: keysBox.x, y: keysBox.y, width: keysBox.width, height: bottom - keysBox.y };
+    }
+    kerbwise.placeBox(byId('result'), kerbwise.lessonCardRoom(room, frameBox, free, [...taken, ...keys]).box);
+  }
 
   function layout() {
     const { plan, left, top } = kerbwise.planPage(app, panel, keysShown, mostChoices);
@@ -124,7 +161,21 @@
     frame.style.height = parseFloat(shown.height) + 2 * plan.pad + 'px';
     kerbwise.placeStatus(status, plan, left, top);
     notices.placeEnded(screenBox);
-    controls.place(plan.controls, keysShown);
+    controls.place(plan.controls, keysShown && !plan.keysDropped);
+    // The verdict's card: in the keys' room, empty at a verdict, or beside the screen.
+    const frameBox = { x: parseFloat(frame.style.left), y: parseFloat(frame.style.top),
+      width: parseFloat(frame.style.width), height: parseFloat(frame.style.height) };
+    const keysBox = keysShown ? { x: plan.controls.x, y: plan.controls.y, width: plan.controls.width,
+      height: plan.controls.lettersHeight } : null;
+    const statusBox = { x: left + plan.status.x, y: top + plan.status.y, width: plan.status.width, height: plan.status.height };
+    const bottomBox = byId('bottom').getBoundingClientRect();
+    const room = { x: left, y: top, width: app.clientWidth - left - (parseFloat(getComputedStyle(app).paddingRight) || 0),
+      height: app.clientHeight - top - (parseFloat(getComputedStyle(app).paddingBottom) || 0) };
+    const panelBox = { x: plan.controls.x, y: plan.controls.y, width: plan.controls.width, height: plan.controls.height };
+    const bottomRow = { x: bottomBox.left, y: bottomBox.top, width: bottomBox.width, height: bottomBox.height };
+    lesson.place(room, frameBox, keysBox, [statusBox, bottomRow, keysShown ? null : panelBox]);
+    resultRoom = { room, frameBox, keysBox, taken: [statusBox, bottomRow, keysShown ? null : panelBox] };
+    placeResult();
     document.body.classList.toggle('sideways', plan.sideways);
     document.body.classList.toggle('with-keys', keysShown);
     toggleKeys.setAttribute('aria-pressed', keysShown ? 'true' : 'false');
@@ -148,6 +199,17 @@
   }
   watchPixelRatio();
   window.addEventListener('resize', layout);
+  // A browser that only shrinks the visual viewport for a phone's keyboard: the room is what
+  // it leaves, so that the screen and the name being typed stay in view.
+  if (window.visualViewport) {
+    const viewport = window.visualViewport;
+    viewport.addEventListener('resize', () => {
+      // Not for a pinch's zoom, which shrinks it too.
+      const shrunk = viewport.scale < 1.01 && viewport.height < innerHeight - 1;
+      app.style.height = shrunk ? viewport.height + 'px' : '';
+      if (!shrunk) layout();
+    });
+  }
   if (typeof ResizeObserver === 'function') new ResizeObserver(() => layout()).observe(app);
 
   // A tab in the background gets its timers slowed down; once it is shown again the trainer
@@ -171,6 +233,14 @@
       canvas.focus({ preventScroll: true });
     }
     if (event.isComposing || pageKeys.takes(event)) return;
+    // Progress, open, keeps every key from the trainer; Esc closes it.
+    if (record.open()) {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        record.show(false);
+      }
+      return;
+    }
     // Open help keeps every key from the trainer; Esc and ? close it.
     if (notices.helpOpen()) {
       if (event.key === 'Escape' || event.key === '?') {

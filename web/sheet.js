@@ -41,7 +41,7 @@
     });
   }
 
-  async function build() {
+  async function build(Module) {
     const made = new DOMParser().parseFromString(
       Module.UTF8ToString(Module._kerbwise_sheet_page()), 'text/html');
     document.title = made.title;
@@ -53,7 +53,8 @@
       image.dataset.file = image.getAttribute('src');
       image.removeAttribute('src');
     }
-    sheet.replaceChildren(...made.body.childNodes);
+    // The sheet's own main landmark is this page's: its contents go into the page's.
+    sheet.replaceChildren(...(made.body.querySelector('main') || made.body).childNodes);
 
     const width = Module._kerbwise_sheet_picture_width();
     const height = Module._kerbwise_sheet_picture_height();
@@ -79,24 +80,33 @@
       image.closest('li').appendChild(save);
     }
     await Promise.all(loads);
+    // Opened from a test's result with the signs missed in it (?signs=HK): just those.
+    const wanted = (new URLSearchParams(location.search).get('signs') || '').toUpperCase().replace(/[^A-V]/g, '');
+    const only = wanted ? [...sheet.querySelectorAll('li')] : [];
+    for (const [i, item] of only.entries()) item.hidden = !wanted.includes(String.fromCharCode(65 + i));
     status.textContent = 'Print it on A4 or Letter: the signs fit on two pages. Each picture ' +
       'can be saved as a PNG file of ' + width + ' × ' + height + ' pixels, as on the screen.';
+    if (wanted) {
+      const all = document.createElement('a');
+      all.href = 'sheet.html';
+      all.textContent = 'Show all the signs';
+      status.prepend('The signs you missed in your last test. ', all, '. ');
+    }
     printButton.hidden = false;
     root.dataset.sheet = 'ready';
   }
 
   printButton.addEventListener('click', () => window.print());
 
-  window.Module = {
-    onRuntimeInitialized: () => {
-      build().catch((error) => fail('The study sheet could not be drawn (' + error.message + ').'));
-    },
-    onAbort: (what) => fail('The study sheet could not be drawn (' + what + ').'),
-    print: (text) => console.log(text),
-    printErr: (text) => console.error(text),
-  };
   const script = document.createElement('script');
   script.src = 'kerbwise-sheet.js';
+  script.onload = () => {
+    self.createKerbwiseSheet({
+      onAbort: (what) => fail('The study sheet could not be drawn (' + what + ').'),
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+    }).then(build).catch((error) => fail('The study sheet could not be drawn (' + error.message + ').'));
+  };
   script.onerror = () => fail('The study sheet could not be loaded: the file kerbwise-sheet.js ' +
     'is missing or could not be read.');
   document.body.appendChild(script);

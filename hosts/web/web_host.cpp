@@ -280,7 +280,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kerbwise_web_key(const char* key, const char
     case BrowserKeyMeaning::Kind::none:
       break;
   }
-  web_host().wake();
   return meaning.browser_default == BrowserDefault::prevent ? 1 : 0;
 }
 
@@ -294,16 +293,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_text(const char* text) {
   if (typed.keys.size() > most) typed.keys.resize(most);
   for (KeyText& key : typed.keys) web_host().queue(InputEvent::key_text(std::move(key)));
   if (typed.dropped > 0) web_host().beep();
-  web_host().wake();
 }
 
 // The page's help is open (1) or closed again (0).
 extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_hold(int held) {
   kerbwise::web_host().hold(held != 0);
-  kerbwise::web_host().wake();
 }
 
-// The page's timer for the trainer's deadline has fired, or the page is back at the front.
+// The trainer runs on with what the calls above queued: after them, when the page's timer for
+// the trainer's deadline has fired, and when the page is back at the front.
 extern "C" EMSCRIPTEN_KEEPALIVE void kerbwise_web_wake() {
   kerbwise::web_host().wake();
 }

@@ -16,19 +16,21 @@ const labels = (page, selector) => page.document.querySelectorAll(selector).map(
 describe('the keys of a wait', () => {
   const cases = [
     { wait: menu(), keys: ['Test', 'Review'], apart: ['Quit'], named: { Quit: 'Quit, ends KERBWISE' } },
-    { wait: answers(), keys: answers().choices.filter((c) => !c.effect).map((c) => c.label + c.text),
+    { wait: answers(), keys: answers().choices.filter((c) => !c.effect).map((c) => c.label + ' ' + c.text),
       apart: ['Esc'], named: { A: 'A, NO ENTRY', Esc: 'Esc, back to the title' } },
-    { wait: nameLine(), keys: ['Type'], apart: [] },
+    { wait: nameLine(), keys: [], apart: [], type: true },
     { wait: tryAgain(), keys: ['Yes'], apart: ['No'], named: { No: 'No, ends KERBWISE' } },
     { wait: review(), keys: [], apart: ['Esc'] },
     { wait: verdict('right'), keys: [], apart: [] },
   ];
-  for (const { wait, keys, apart, named = {} } of cases) {
+  for (const { wait, keys, apart, named = {}, type = false } of cases) {
     test(`${wait.kind} (${wait.scene})`, () => {
       const page = started();
       page.hint(wait);
       assert.deepEqual(labels(page, '#keys button.key'), keys);
       assert.deepEqual(labels(page, '#bottom button.key.apart'), apart);
+      // Type, at the name prompt, beside the tools: it stays when the keys are hidden.
+      assert.deepEqual(labels(page, '#bottom button.key.type'), type ? ['Type'] : []);
       for (const [label, name] of Object.entries(named)) {
         assert.equal(page.key(label).getAttribute('aria-label'), name);
       }

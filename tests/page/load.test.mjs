@@ -14,7 +14,8 @@ for (const protocol of ['file:', 'http:']) {
     }
     assert.equal(page.byId('starting'), null, 'the word for scripts that do not run is gone');
     assert.deepEqual(page.document.querySelectorAll('button').map((b) => b.getAttribute('aria-label') || b.textContent),
-      ['Start again', 'Help', 'Full screen', 'On-screen keys', 'Close'], 'the page\'s own buttons');
+      ['Start again', 'Help', 'Full screen', 'On-screen keys', 'Close', 'Forget my record', 'Close'],
+      'the page\'s own buttons');
     assert.ok(page.byId('app').classList.contains('laid-out'));
     assert.equal(page.byId('notice').hidden, true);
     assert.ok(page.document.querySelector('script[src="kerbwise.js"]'), 'the trainer\'s script is asked for');

@@ -199,7 +199,86 @@ export async function keyboardAlone(t) {
     (what) => what.focus === 'start-again' && what.spoken.join(' ').includes('ended'));
   say(t, 'the end notice', end);
   await audit(t, browser, 'the end notice');
+  for (const key of ['Tab', 'Shift+Tab']) {
+    await browser.press(key);
+    await waitUntil(browser, `${key} at the end notice keeps the focus on Start again`, heard, [],
+      (what) => what.focus === 'start-again');
+  }
   const title = t.expect('review', 0, 0);
   await browser.press('Enter');
   await waitForPage(t, browser, title, [title.candidates[0].steps[0].page], 'Enter on Start again: the banner');
+}
+
+// The rooms the audit below runs in: a phone with touch (WebKit with the mouse), a tablet and a
+// desktop window.
+const AUDIT_ROOMS = [{ width: 390, height: 844 }, { width: 768, height: 1024 }, { width: 1280, height: 800 }];
+
+async function roomAudit(t, browser, room, state) {
+  await browser.viewport(room.width, room.height);
+  // WebKit's narrowest window is 447 px wide: it stands in for the phone's.
+  await waitUntil(browser, `the page laid out for ${room.width}x${room.height}`, (width) =>
+    (innerWidth === width || (width < 447 && innerWidth >= 447 && innerWidth <= 460)) &&
+    parseFloat(document.getElementById('screen').style.width) > 0 &&
+    document.getElementById('screen').getBoundingClientRect().right <= innerWidth, [room.width], Boolean);
+  await audit(t, browser, `${state} at ${room.width}x${room.height}`);
+}
+
+// axe-core at every state of a test, a review, help and the end, as a phone's learner meets
+// them: the waits that last in all three rooms, a sign, a verdict or a slide (two seconds on
+// screen) in one room each in turn; the on-screen keys shown throughout.
+export async function accessRooms(t) {
+  const touch = t.engine !== 'webkit';
+  const [phone] = AUDIT_ROOMS;
+  const browser = await t.open({ viewport: phone, deviceScaleFactor: 2, mobile: touch, touch });
+  const { expected } = await load(t, browser, 'test', 'access rooms');
+  const shown = () => !document.getElementById('controls').classList.contains('without-keys');
+  if (!await browser.evaluate(shown)) {
+    await browser.tap('#toggle-keys');
+    await waitUntil(browser, 'the keys button shows the keys', shown, [], Boolean);
+  }
+  const audited = new Map();  // state -> how many rooms
+  let turn = 0;
+  await play(t, browser, expected, 'access rooms', async (step) => {
+    const state = step.wait === 'menu' ? 'the menu' : step.wait === 'line' ? 'the name prompt'
+      : step.wait === 'answers' ? 'the answer list' : step.wait === 'try-again' ? 'the result'
+        : step.wait === 'review' ? 'a review slide' : /^GOT IT RIGHT/.test(step.label) ? 'a right verdict'
+          : /^MISSED THAT ONE/.test(step.label) ? 'a missed verdict' : step.label.startsWith('sign ') ? 'a sign' : null;
+    if (!state) return;
+    const lasting = ['menu', 'line', 'answers', 'try-again'].includes(step.wait);
+    const done = audited.get(state) || 0;
+    if (done >= (lasting ? AUDIT_ROOMS.length : 1) && !(state === 'a missed verdict' && done < 2)) return;
+    if (lasting) {
+      for (const room of AUDIT_ROOMS) await roomAudit(t, browser, room, state);
+      await roomAudit(t, browser, phone, state);
+      audited.set(state, AUDIT_ROOMS.length);
+    } else {
+      const room = AUDIT_ROOMS[turn++ % 2];
+      await roomAudit(t, browser, room, state);
+      await roomAudit(t, browser, phone, state).catch(() => {});
+      audited.set(state, done + 1);
+    }
+    if (state === 'the menu') {
+      for (const room of AUDIT_ROOMS) {
+        await browser.viewport(room.width, room.height);
+        await browser.tap('#help-button');
+        await waitUntil(browser, 'help opens', () => !document.getElementById('help').hidden, [], Boolean);
+        await audit(t, browser, `the help panel at ${room.width}x${room.height}`);
+        await browser.tap('#help-close');
+        await waitUntil(browser, 'help closes', () => document.getElementById('help').hidden, [], Boolean);
+      }
+      await roomAudit(t, browser, phone, state);
+    }
+  }, {
+    perform: async (_browser, action) => {
+      if (action.how === 'type') await browser.type(action.what);
+      else await browser.press(action.what);
+    },
+  });
+  for (const state of ['the menu', 'the name prompt', 'the answer list', 'a sign', 'a right verdict',
+    'a missed verdict', 'the result', 'a review slide']) {
+    if (!audited.has(state)) throw new Failure(`the audit never reached ${state}`);
+  }
+  await shownText(browser, '#ended', 'access rooms: the end notice', 'Start again');
+  for (const room of AUDIT_ROOMS) await roomAudit(t, browser, room, 'the end notice');
+  t.log(`access rooms: axe-core found nothing at ${[...audited.keys()].join(', ')}, help and the end`);
 }

@@ -67,16 +67,18 @@ function filesOf(dir, sub = '') {
   });
 }
 
-// Of the plain site's `scripts`, those the trainer's page runs: the ones index.html names and
-// the ones they load in turn (page.js loads kerbwise.js). The study sheet's run on a page of
-// their own.
+// Of the plain site's `scripts`, those the trainer's page runs at its title: the ones
+// index.html names and the ones they load in turn (page.js loads kerbwise.js). The study
+// sheet's run on a page of their own; its module runs on the trainer's page too, but only once
+// a test begins.
+const loadedLater = new Set(['kerbwise-sheet.js']);
 function pageScripts(dir, scripts) {
   const named = (file) => {
     const text = fs.readFileSync(path.join(dir, file), 'utf8');
     return scripts.filter((script) => text.includes(`"${script}"`) || text.includes(`'${script}'`));
   };
   const run = new Set(named('index.html'));
-  for (const script of run) for (const loaded of named(script)) run.add(loaded);
+  for (const script of run) for (const loaded of named(script)) if (!loadedLater.has(loaded)) run.add(loaded);
   return [...run];
 }
 

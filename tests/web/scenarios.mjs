@@ -15,7 +15,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
 import { checkPrintedSheet, readSheetInPage } from '../sheet/printed_sheet.mjs';
-import { keyboardAlone } from './access.mjs';
+import { accessRooms, keyboardAlone } from './access.mjs';
 import { engineNames } from './engines.mjs';
 
 export class Failure extends Error {}
@@ -834,6 +834,267 @@ async function touchAnswers(t) {
   t.log('touch answers: a whole test by the name keys and a slid row press; help held a sign');
 }
 
+// What the verdict's card shows and says, and the cue every verdict keeps for its whole time,
+// read in the page. `asked`: the sign asked, `answered`: the letter given.
+const verdictInPage = (signFile) => {
+  const card = document.getElementById('lesson');
+  const picture = card.querySelector('canvas.sign');
+  const marks = [...card.querySelectorAll('.marked')].map((mark) =>
+    `${mark.classList.contains('right') ? 'right' : 'wrong'} ${mark.dataset.key}`);
+  const reading = { shown: !card.hidden, verdict: card.dataset.verdict || '', words: card.dataset.words || '',
+    live: document.getElementById('spoken').textContent, marks, sign: picture ? picture.dataset.sign || '' : null,
+    same: null };
+  if (!picture || !picture.dataset.crop || !signFile) return Promise.resolve(reading);
+  // The export's own picture of the sign, cut to the card the page shows of it.
+  return new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => {
+      const [x, y, width, height] = picture.dataset.crop.split(' ').map(Number);
+      const whole = document.createElement('canvas');
+      whole.width = image.naturalWidth;
+      whole.height = image.naturalHeight;
+      whole.getContext('2d').drawImage(image, 0, 0);
+      const want = whole.getContext('2d').getImageData(x, y, width, height).data;
+      const got = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height).data;
+      let differing = want.length === got.length ? 0 : -1;
+      for (let i = 0; differing >= 0 && i < want.length; i++) differing += want[i] !== got[i];
+      resolve({ ...reading, same: differing === 0, differing });
+    };
+    image.onerror = () => resolve({ ...reading, same: false, differing: 'no export picture' });
+    image.src = signFile;
+  });
+};
+
+// At every frame while a verdict shows: whether its cue is there, a mark and a word besides
+// the frame's colour, the frame's ring apart from the yellow focus outline.
+function watchVerdictCue() {
+  window.verdictCue = { frames: 0, missing: [] };
+  const look = () => {
+    const scene = Module.page && Module.page.lastHint.scene;
+    if (scene === 'right' || scene === 'missed') {
+      const frame = document.getElementById('frame');
+      const style = getComputedStyle(frame);
+      const badge = document.querySelector('#lesson .badge');
+      const box = badge && badge.getBoundingClientRect();
+      const word = badge ? badge.textContent : '';
+      const ok = frame.dataset.verdict === scene && parseFloat(style.borderTopWidth) >= 4 &&
+        style.borderTopStyle !== 'none' && box && box.width > 0 && box.height > 0 &&
+        (scene === 'right' ? /Right/.test(word) : /Missed/.test(word));
+      window.verdictCue.frames += 1;
+      if (!ok && window.verdictCue.missing.length < 5) {
+        window.verdictCue.missing.push(`${scene}: frame ${frame.dataset.verdict} ${style.borderTopWidth} ${style.borderTopStyle}, badge "${word}"`);
+      }
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+}
+
+// A learner on a phone (WebKit with the mouse) misses signs on purpose and answers the rest by
+// the keys that carry the signs' names: after each miss the sign asked shows again beside the
+// screen, pixel for pixel the core's own picture, the tapped key marked wrong and the right
+// one right, and a screen reader hears both; a right answer marks its key; nothing of it shows
+// while the sign is the question; the verdict's cue lasts the whole verdict, in Chromium with
+// forced colours too.
+async function lessonAfterMiss(t) {
+  const touch = t.engine !== 'webkit';
+  const browser = await t.open({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, mobile: touch, touch });
+  const { expected } = await load(t, browser, 'test', 'lesson');
+  if (t.engine === 'chromium') await browser.page.emulateMedia({ forcedColors: 'active' });
+  await browser.evaluate(watchVerdictCue);
+  let asked = 0;
+  let answered = '';
+  let names = null;
+  let misses = 0;
+  let rights = 0;
+  const spoken = (letter) => `${letter}, ${names[letter]}`;
+  const act = async (_browser, action) => {
+    if (action.what.length === 1 && names && /^[a-v]$/i.test(action.what)) {
+      answered = action.what.toUpperCase();
+      await showKeys(browser);
+      await browser.tap(`#keys .names button[data-key="${answered}"]`);
+    } else if (['t', 'y'].includes(action.what)) {
+      await showKeys(browser);
+      await browser.tap(keyByLabel(action.what === 't' ? 'Test' : 'Yes'));
+    } else {
+      await perform(browser, action);
+    }
+  };
+  await play(t, browser, expected, 'lesson', async (step) => {
+    if (step.label.startsWith('sign ') && step.wait === 'none') {
+      asked = Number(step.label.slice(5));
+      const card = await browser.evaluate(() => !document.getElementById('lesson').hidden);
+      if (card) throw new Failure(`the verdict's card shows while sign ${asked} is the question`);
+    }
+    if (step.wait === 'answers' && !names) {
+      names = await browser.evaluate(() => Object.fromEntries(Module.page.lastHint.choices
+        .filter((choice) => choice.effect === 'none').map((choice) => [choice.label, choice.text.trim()])));
+    }
+    const missed = /^MISSED/.test(step.label);
+    if (!missed && !/^GOT IT/.test(step.label)) return;
+    const letter = LETTERS[asked - 1];
+    const words = missed ? `Missed: you answered ${spoken(answered)}; it was ${spoken(letter)}` : `Right: ${spoken(letter)}`;
+    const marks = missed ? [`wrong ${answered}`, `right ${letter}`] : [`right ${letter}`];
+    const file = missed ? `signs/sign${String(asked).padStart(2, '0')}.png` : '';
+    const seen = await waitUntil(browser, `the card of ${words}`, verdictInPage, [file], (r) => r.shown &&
+      r.words === words && r.live.includes(words) && JSON.stringify(r.marks) === JSON.stringify(marks) &&
+      (!missed || (r.sign === String(asked) && r.same !== null)));
+    if (missed && !seen.same) throw new Failure(`the picture of sign ${asked} differs from the export's (${seen.differing})`);
+    if (missed) misses += 1; else rights += 1;
+    if (missed && misses === 1) await browser.screenshot(path.join(t.work, 'lesson-missed.png'));
+  }, { perform: act, steps: expected.candidates[0].steps.findIndex((step) => step.wait === 'try-again') + 1 });
+  const cue = await browser.evaluate(() => window.verdictCue);
+  if (misses < 2 || rights < 21) throw new Failure(`only ${misses} misses and ${rights} right answers were checked`);
+  if (cue.missing.length > 0) throw new Failure(`a verdict without its cue: ${cue.missing.join('; ')}`);
+  t.log(`lesson: ${misses} misses and ${rights} right answers marked; the cue seen at all ${cue.frames} frames of the verdicts`);
+}
+
+// A test played to its result with the keyboard; returns the letters missed, as the headless
+// host's steps name the verdicts, and what the page's result lists.
+async function testToResult(t, browser, run) {
+  const { expected } = await load(t, browser, 'test', run);
+  let asked = 0;
+  const missed = [];
+  let listed = null;
+  let waitNow = '';
+  await play(t, browser, expected, run, async (step) => {
+    waitNow = step.wait;
+    if (step.label.startsWith('sign ') && step.wait === 'none') asked = Number(step.label.slice(5));
+    if (/^MISSED/.test(step.label)) missed.push(LETTERS[asked - 1]);
+    if (step.wait !== 'try-again') return;
+    listed = await waitUntil(browser, `${run}: the result lists what was missed`, () => {
+      const result = document.getElementById('result');
+      return result.hidden ? null : { keys: [...result.querySelectorAll('li')].map((item) => item.dataset.key),
+        study: (result.querySelector('#study-these') || {}).href || null, tests: result.dataset.tests };
+    }, [], Boolean);
+  }, {
+    steps: expected.candidates[0].steps.findIndex((step) => step.wait === 'try-again') + 1,
+    // The test ends at its result, which stays.
+    perform: async (_browser, action) => {
+      if (waitNow === 'try-again') return;
+      if (action.how === 'type') await browser.type(action.what);
+      else await browser.press(action.what);
+    },
+  });
+  return { missed: [...new Set(missed)].sort(), listed };
+}
+
+const progressShown = () => {
+  const view = document.getElementById('progress');
+  if (view.hidden) return null;
+  const chart = view.querySelector('.chart');
+  return { tests: view.dataset.tests, chart: chart ? chart.getAttribute('aria-label') : null,
+    most: [...view.querySelectorAll('li')].map((item) => item.dataset.key),
+    notice: (view.querySelector('.store-notice') || {}).textContent || null };
+};
+
+async function openProgress(browser, from) {
+  await browser.tap(from);
+  return waitUntil(browser, 'Progress opens', progressShown, [], Boolean);
+}
+
+// The record a learner keeps on the device: after a test with misses the result names exactly
+// the signs missed and "Study these" opens the study sheet with just those; after two tests,
+// a reload and an offline reload, Progress shows both tests' tries and the most missed sign;
+// a second copy of the page on the server keeps a record of its own; Forget clears it; a
+// corrupt record is set aside with a notice and the page still plays.
+async function recordKept(t) {
+  const touch = t.engine !== 'webkit';
+  const browser = await t.open({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, mobile: touch, touch });
+  const first = await testToResult(t, browser, 'record, first test');
+  if (first.missed.length === 0) throw new Failure('the test plan missed no sign');
+  if (first.listed.keys.join('') !== first.missed.join('')) {
+    throw new Failure(`the result lists ${first.listed.keys.join(' ')}, not the missed ${first.missed.join(' ')}`);
+  }
+  await browser.screenshot(path.join(t.work, 'record-result.png'));
+  const second = await testToResult(t, browser, 'record, second test');
+  if (second.listed.tests !== '2') throw new Failure(`after two tests the record holds ${second.listed.tests}`);
+  const expectTwo = (seen, what) => {
+    const most = [...first.missed, ...second.missed].sort((a, b) =>
+      [...first.missed, ...second.missed].filter((l) => l === b).length -
+      [...first.missed, ...second.missed].filter((l) => l === a).length || a.localeCompare(b))[0];
+    if (seen.tests !== '2' || seen.chart !== 'Tries per test: 23, 23' || seen.most[0] !== most) {
+      throw new Failure(`${what}: Progress shows ${JSON.stringify(seen)}, not two tests of 23 tries with ${most} most missed`);
+    }
+  };
+  expectTwo(await openProgress(browser, '#result a[href="#progress"]'), 'after two tests');
+  await browser.screenshot(path.join(t.work, 'record-progress.png'));
+
+  // "Study these": the study sheet with just the signs missed in the last test.
+  const study = new URL(second.listed.study);
+  await browser.open(study.href);
+  const sheet = await waitUntil(browser, 'the study sheet of the missed signs', () => document.documentElement.dataset.sheet === 'ready' &&
+    [...document.querySelectorAll('#sheet li')].filter((item) => !item.hidden).map((item) => item.querySelector('.letter').textContent), [], Boolean);
+  if (sheet.join('') !== second.missed.join('')) throw new Failure(`"Study these" shows ${sheet.join(' ')}, not ${second.missed.join(' ')}`);
+
+  // Kept through a reload with the server gone (the help panel's link to Progress).
+  const helpProgress = async (what) => {
+    await load(t, browser, 'review', what);
+    await browser.tap('#help-button');
+    await waitUntil(browser, 'help opens', () => !document.getElementById('help').hidden, [], Boolean);
+    return openProgress(browser, '#progress-link');
+  };
+  await waitUntil(browser, 'the service worker controls the page',
+    () => navigator.serviceWorker.ready.then(() => Boolean(navigator.serviceWorker.controller)), [], Boolean);
+  t.server.offline = true;
+  expectTwo(await helpProgress('record, offline reload'), 'after an offline reload');
+  t.server.offline = false;
+  browser.found = browser.found.filter((problem) => !/ERR_EMPTY_RESPONSE|NetworkError|network error/i.test(problem));
+
+  // Another copy of the page, in another folder of the server, keeps its own.
+  const other = await (async () => {
+    await browser.open(new URL('second-copy/', t.url).href);
+    await browser.tap('#help-button');
+    await waitUntil(browser, 'help opens', () => !document.getElementById('help').hidden, [], Boolean);
+    return openProgress(browser, '#progress-link');
+  })();
+  if (other.tests !== '0') throw new Failure(`a second copy of the page shows ${other.tests} tests of the first's record`);
+
+  // Forget clears it, a reload finds none.
+  await helpProgress('record, before forgetting');
+  await browser.tap('#forget');
+  await waitUntil(browser, 'Forget my record clears it', progressShown, [], (seen) => seen && seen.tests === '0');
+  expectNone(await helpProgress('record, after forgetting'), 'after Forget');
+
+  // A record that is not one: set aside with a notice; the page plays on.
+  await browser.evaluate((key) => localStorage.setItem(key, '{"kind":"kerbwise-record","tests":[{"when":'), 'kerbwise record /');
+  const planted = await helpProgress('record, corrupt');
+  if (planted.tests !== '0' || !/set aside/.test(planted.notice || '')) throw new Failure(`a corrupt record shows ${JSON.stringify(planted)}`);
+  const kept = await browser.evaluate(() => Object.keys(localStorage).filter((key) => key.includes('set aside')).length);
+  if (kept !== 1) throw new Failure(`the corrupt record was set aside ${kept} times`);
+  t.log(`record: missed ${first.missed.join(' ')} and ${second.missed.join(' ')}; kept through reloads, per copy, forgotten, a corrupt one set aside`);
+}
+
+function expectNone(seen, what) {
+  if (seen.tests !== '0' || seen.chart !== null) throw new Failure(`${what}: Progress shows ${JSON.stringify(seen)}`);
+}
+
+// A phone of 320×480 with its own keyboard up at the name prompt, the page resized to what the
+// keyboard leaves (320×264): the screen stays at least 200 px wide and whole in the room, with
+// Type and the page's buttons beside it; with the keyboard down again the keys come back.
+async function keyboardUp(t) {
+  const touch = t.engine !== 'webkit';
+  const browser = await t.open({ viewport: { width: 320, height: 480 }, deviceScaleFactor: 2, mobile: touch, touch });
+  const { expected } = await load(t, browser, 'test', 'keyboard up');
+  await play(t, browser, expected, 'keyboard up', async () => {}, {
+    steps: expected.candidates[0].steps.findIndex((step) => step.wait === 'line') + 1,
+    // The name typed, not yet ended with Enter.
+    perform: async (_browser, action) => {
+      if (action.how === 'type') await browser.type(action.what);
+      else if (action.what !== 'Enter') await browser.press(action.what);
+    },
+  });
+  await browser.viewport(320, 264);
+  const seen = await waitUntil(browser, 'at 320×264 the screen keeps its room', readLayout, [], (layout) =>
+    layout.room[1] === 264 && layout.screen.width >= 200 && layout.screen.bottom <= 264 + 0.5 &&
+    layoutFaults(layout, { screen: [200, 150] }, 'line').length === 0);
+  await browser.screenshot(path.join(t.work, 'keyboard-up-320x264.png'));
+  await browser.viewport(320, 480);
+  await waitUntil(browser, 'at 320×480 again the on-screen keys are back', () =>
+    !document.getElementById('controls').classList.contains('without-keys') || !matchMedia('(pointer: coarse)').matches, [], Boolean);
+  t.log(`keyboard up: at 320×264 the screen is ${seen.screen.width.toFixed(0)}×${seen.screen.height.toFixed(0)}`);
+}
+
 // One press of the on-screen Esc at the answer wait leaves the list; the second restarts.
 async function touchEsc(t) {
   const touch = t.engine !== 'webkit';
@@ -1154,6 +1415,9 @@ export const scenarios = [
   { name: 'phone', engines: ['chromium', 'firefox'], origins: ['served'], run: phone },
   { name: 'touch_answers', engines: all, origins: ['served'], run: touchAnswers },
   { name: 'touch_esc', engines: all, origins: ['served'], run: touchEsc },
+  { name: 'lesson', engines: all, origins: ['served'], run: lessonAfterMiss },
+  { name: 'record', engines: all, origins: ['served'], run: recordKept },
+  { name: 'keyboard_up', engines: ['chromium', 'firefox'], origins: ['served'], run: keyboardUp },
   // Two touches at once need Chromium's protocol.
   { name: 'two_touches', engines: ['chromium'], origins: ['served'], run: twoTouches },
   { name: 'narrowest', engines: ['webkit'], origins: ['served'], run: narrowest },
@@ -1165,5 +1429,6 @@ export const scenarios = [
   // Layout shifts are reported by Chromium alone.
   { name: 'no_layout_shift', engines: ['chromium'], origins: ['served'], run: noLayoutShift },
   { name: 'keyboard_alone', engines: all, origins: ['served'], run: keyboardAlone },
+  { name: 'access_rooms', engines: all, origins: ['served'], run: accessRooms },
   { name: 'study_sheet', engines: all, origins: both, run: studySheet },
 ];

@@ -63,6 +63,8 @@ const httpServer = http.createServer(async (request, response) => {
     file = file.slice('/without-module'.length);
     if (/^\/kerbwise\.[0-9a-f]+\.wasm$/.test(file)) file = '/missing.wasm';
   }
+  // A second copy of the site in a folder of its own, as a second teacher's on one server.
+  if (file.startsWith('/second-copy/')) file = file.slice('/second-copy'.length);
   const full = siteFile(site, file);
   if (!full) {
     response.writeHead(404);
