@@ -114,9 +114,10 @@ const requests = [];  // every request the server answered, for a failure's repo
 // `rootOnly` answers the page only at the folder's address (404 for index.html); `fallback`
 // answers an address it has no file for with the page of the folder above it, as a host of
 // single-page apps does; `squeeze` turns every run of white space in a page into one space;
-// `stall` never answers the addresses it matches.
+// `retouch` changes the text of a page's inline scripts on the way (a space before each), as
+// a host that rewrites pages may; `stall` never answers the addresses it matches.
 function serve(root, { maxAge = false, noSlash = false, rootOnly = false, fallback = false, squeeze = false,
-  stall = null, port = 0 } = {}) {
+  retouch = false, stall = null, port = 0 } = {}) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     requests.push(`${url.pathname}${url.search}${request.headers['if-modified-since'] ? ' (if modified)' : ''}`);
@@ -150,6 +151,7 @@ function serve(root, { maxAge = false, noSlash = false, rootOnly = false, fallba
     }
     let body = fs.readFileSync(file);
     if (squeeze && file.endsWith('.html')) body = Buffer.from(body.toString('utf8').replace(/\s+/g, ' '));
+    if (retouch && file.endsWith('.html')) body = Buffer.from(body.toString('utf8').replace(/<script>/g, '<script> '));
     response.writeHead(200, { ...headers, 'Content-Type': contentType(file), 'Content-Length': body.length });
     response.end(body);
   });
@@ -399,6 +401,18 @@ async function saysInSight(what, words, { reloaded = true } = {}) {
   log(`${what}: said in sight after one reload: ${seen.failed}`);
 }
 
+// The trainer has come and waits at its title's menu, with no sentence of failure.
+async function runsToItsMenu(what) {
+  const seen = await until(`${what}: the trainer at its menu`, 30, () => browser.evaluate(() => {
+    const hint = self.Module && self.Module.page && self.Module.page.lastHint;
+    const notice = document.getElementById('notice');
+    return { kind: hint ? hint.kind : null, notice: notice && !notice.hidden ? notice.textContent : null,
+      done: Boolean((hint && hint.kind === 'menu') || (notice && !notice.hidden)) };
+  }));
+  if (seen.notice) throw new Failure(`${what}: the page failed: ${seen.notice}`);
+  log(`${what}: the trainer runs to its menu`);
+}
+
 async function uploadScenario() {
   const builds = [stampedBuild('A'), stampedBuild('B')];
   const [a, b] = builds;
@@ -462,7 +476,11 @@ async function oddHostsScenario() {
       damage: (dir) => fs.writeFileSync(path.join(dir, site('kerbwise', 'js')), 'var kerbwise = {;\n') },
     { name: 'a damaged module', server: {}, words: 'is not that file',
       damage: (dir) => fs.writeFileSync(path.join(dir, site('kerbwise', 'wasm')), '<!DOCTYPE html>') },
-    { name: 'a host that squeezes spaces', server: { squeeze: true }, words: 'changed this page', damage: () => {} },
+    { name: 'a host that changes the inline scripts', server: { retouch: true }, words: 'changed this page',
+      damage: () => {} },
+    // The page's inline scripts and style are minified, with no run of white space left to
+    // squeeze: the page runs as it is.
+    { name: 'a host that squeezes spaces', server: { squeeze: true }, runs: true, damage: () => {} },
   ];
   for (const worker of [true, false]) {
     for (const [i, fault] of cases.entries()) {
@@ -473,7 +491,7 @@ async function oddHostsScenario() {
       const server = await serve(root, fault.server);
       await startBrowser(path.join(work, `profile-${i}-${worker}`), { serviceWorkers: worker });
       await browser.open(server.origin + '/site/');
-      await saysInSight(label, fault.words);
+      if (fault.runs) await runsToItsMenu(label); else await saysInSight(label, fault.words);
       await browser.screenshot(path.join(work, `${i}-${worker ? 'worker' : 'no-worker'}.png`));
       await browser.close();
       await server.stop();
