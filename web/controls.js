@@ -30,7 +30,7 @@
   }
 
   function createControls(elements, bridge) {
-    const { panel, keys, bottom, canvas, typeField, screen, status, frame, mark, callout } = elements;
+    const { app, panel, keys, bottom, canvas, typeField, screen, status, frame, mark, callout } = elements;
     let hint = { kind: 'none', choices: [] };
     let wait = 0;             // counts the waits; a key drawn for an older one sends nothing
     let spent = -1;           // the wait an on-screen key has already answered
@@ -109,15 +109,32 @@
       // Type stays at the name prompt whether the keys show or not: it is how a phone's own
       // keyboard comes up.
       if (hint.kind === 'line') bottom.insertBefore(typeButton(), bottom.firstChild);
-      if (hint.kind === 'answers' && placed && placed.named) {
+      // Where the room holds no keys with names beside the screen, they cover the screen for
+      // the answer wait; the verdict's wait shows it again.
+      const cover = hint.kind === 'answers' && placed && !placed.named && placed.cover;
+      app.classList.toggle('covered', Boolean(cover));
+      if (hint.kind === 'answers' && placed && (placed.named || cover)) {
         // In the list's order, down each column as the list reads.
         const grid = document.createElement('div');
         grid.className = 'names';
-        grid.style.gridTemplateColumns = `repeat(${placed.columns}, 1fr)`;
-        grid.style.gridTemplateRows = `repeat(${Math.ceil(normal.length / placed.columns)}, var(--key))`;
-        // The longest single word of a name ("CONSTRUCTION") on one line where the key allows.
-        const size = Math.max(10, Math.min(14, Math.floor(placed.width / placed.columns / 11)));
+        const columns = cover ? cover.columns : placed.columns;
+        grid.style.gridTemplateColumns = `repeat(${columns}, minmax(0, 1fr))`;
+        grid.style.gridTemplateRows = `repeat(${Math.ceil(normal.length / columns)}, var(--key))`;
+        if (cover) {
+          grid.classList.add('cover');
+          grid.style.left = cover.x - placed.x + 'px';
+          grid.style.top = cover.y - placed.y + 'px';
+          grid.style.width = cover.width + 'px';
+          grid.style.height = cover.height + 'px';
+          grid.style.setProperty('--key', cover.key + 'px');
+        }
+        // The longest single word of a name ("CONSTRUCTION") on one line where the key allows;
+        // never under 12 px.
+        const width = cover ? cover.width : placed.width;
+        const size = Math.max(12, Math.min(14, Math.floor(width / columns / 11)));
         grid.style.setProperty('--name-size', size + 'px');
+        // A narrow key gives its name what room its letter can spare.
+        grid.classList.toggle('narrow', (width - (columns - 1) * placed.gap) / columns < 130);
         for (const choice of normal) grid.appendChild(nameButton(choice));
         keys.appendChild(grid);
       } else if (hint.kind === 'answers' && placed) {

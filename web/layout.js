@@ -123,7 +123,34 @@
     controls.key = key;
     controls.gap = gap;
     controls.apart = apart;
+    if (keys && letters > 0 && !controls.named) {
+      controls.cover = coverFor(controls, width, margin, gap, letters);
+      // Sideways the progress line beside the screen would be under them: it moves to the room
+      // they leave left of the keys that stand apart.
+      const under = controls.cover.y + controls.cover.height + gap;
+      if (width > height) {
+        controls.cover.status = { x: margin, y: under, width: controls.x - 2 * margin, height: height - margin - under };
+      }
+    }
     return { screen, controls, status, pad, sideways: width > height };
+  }
+
+  // Where the keys with their names cannot stand beside the screen, they take its room during
+  // the answer wait: everything above the keys that stand apart, across the whole width. The
+  // fewest columns whose rows fit its height, each key as tall as the room leaves it, up to
+  // TALLEST.
+  const TALLEST = 64;
+  function coverFor(controls, width, margin, gap, answers) {
+    const bottom = controls.y + controls.lettersHeight;
+    const box = { x: margin, y: margin, width: width - 2 * margin, height: bottom - margin };
+    let columns = 2;
+    const rowsOf = (count) => Math.ceil(answers / count);
+    while (columns < answers && rowsOf(columns) * (controls.key + gap) - gap > box.height) columns += 1;
+    const rows = rowsOf(columns);
+    const key = Math.max(controls.key, Math.min(TALLEST, Math.floor((box.height - (rows - 1) * gap) / rows)));
+    box.height = rows * (key + gap) - gap;
+    box.y = bottom - box.height;
+    return { ...box, columns, rows, key };
   }
 
   // Rows of nearly equal length: never one key alone under a full row.

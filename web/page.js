@@ -120,7 +120,7 @@
   });
   Module.page.errors = errors;
   controls = kerbwise.createControls({
-    panel, keys: byId('keys'), bottom: byId('bottom'), canvas, typeField, screen,
+    app, panel, keys: byId('keys'), bottom: byId('bottom'), canvas, typeField, screen,
     status, frame, mark: byId('row-mark'), callout: byId('callout'),
   }, bridge);
 
@@ -152,6 +152,7 @@
     screenBox = kerbwise.screenBoxOf(plan, left, top);
     plan.controls.x += left;
     plan.controls.y += top;
+    if (plan.controls.cover) Object.assign(plan.controls.cover, { x: plan.controls.cover.x + left, y: plan.controls.cover.y + top });
     screen.place(screenBox);
     // The frame stands a margin off the screen as the browser shows it.
     const shown = canvas.style;
@@ -160,6 +161,13 @@
     frame.style.width = parseFloat(shown.width) + 2 * plan.pad + 'px';
     frame.style.height = parseFloat(shown.height) + 2 * plan.pad + 'px';
     kerbwise.placeStatus(status, plan, left, top);
+    const moved = plan.controls.cover && plan.controls.cover.status;
+    status.classList.toggle('moves', Boolean(moved));
+    if (moved) {
+      for (const [name, value] of [['x', left + moved.x], ['y', top + moved.y], ['width', moved.width], ['height', moved.height]]) {
+        status.style.setProperty('--covered-' + name, value + 'px');
+      }
+    }
     notices.placeEnded(screenBox);
     controls.place(plan.controls, keysShown && !plan.keysDropped);
     // The verdict's card: in the keys' room, empty at a verdict, or beside the screen.

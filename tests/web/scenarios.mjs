@@ -484,8 +484,12 @@ function readLayout() {
   const controls = [...document.querySelectorAll('button')]
     .filter((b) => b.getClientRects().length > 0 && getComputedStyle(b).visibility !== 'hidden')
     .map((b) => ({ label: b.dataset.key || b.textContent.trim(), tool: b.classList.contains('tool'), box: box(b),
-      name: b.getAttribute('aria-label') || b.textContent.trim(), clipped: b.scrollWidth > b.clientWidth + 1 }));
-  return { room: [innerWidth, innerHeight], screen: box(screen), controls, scrolls:
+      name: b.getAttribute('aria-label') || b.textContent.trim(), clipped: b.scrollWidth > b.clientWidth + 1,
+      nameSize: b.classList.contains('named') ? parseFloat(getComputedStyle(b.querySelector('span')).fontSize) : 0 }));
+  // The keys with the names over the screen, the screen unseen under them.
+  const covered = document.getElementById('app').classList.contains('covered') &&
+    getComputedStyle(screen).opacity === '0' && getComputedStyle(document.getElementById('frame')).opacity === '0';
+  return { room: [innerWidth, innerHeight], screen: box(screen), controls, covered, scrolls:
     document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth };
 }
 
@@ -503,8 +507,14 @@ function layoutFaults(layout, room, wait) {
     faults.push(`${what} lies outside the room`);
   }
   if (layout.scrolls) faults.push('the page scrolls');
-  for (const { label, box, clipped, name, tool } of layout.controls) {
+  // Only the answer wait's keys with their names cover the screen.
+  if (layout.covered && wait !== 'answers') faults.push(`at the ${wait} wait the screen is covered`);
+  for (const { label, box, clipped, name, tool, nameSize } of layout.controls) {
     if (clipped) faults.push(`"${label}" does not fit its key`);
+    // Every answer key shows its sign's name, large enough to read.
+    if (wait === 'answers' && !tool && label.length === 1 && !(nameSize >= 12)) {
+      faults.push(`the answer key "${label}" shows ${nameSize ? `its name at ${nameSize} px` : 'no name'}`);
+    }
     // An answer key is called by its letter and its sign's name, whether it shows the name or not.
     if (wait === 'answers' && !tool && label.length === 1 &&
         !(name.startsWith(label + ', ') && name.length > label.length + 3)) {
@@ -516,7 +526,7 @@ function layoutFaults(layout, room, wait) {
     if (box.width < 44 - 0.01 || box.height < 44 - 0.01) {
       faults.push(`"${label}" is ${box.width.toFixed(1)}×${box.height.toFixed(1)}`);
     }
-    if (wait !== 'ended' && box.left < s.right && s.left < box.right && box.top < s.bottom && s.top < box.bottom) {
+    if (wait !== 'ended' && !layout.covered && box.left < s.right && s.left < box.right && box.top < s.bottom && s.top < box.bottom) {
       faults.push(`"${label}" overlaps the screen`);
     }
   }
@@ -615,8 +625,9 @@ function centreOf(browser, selector) {
 // A phone in the hand, touch only: a whole test, every key a tap on the page (the name typed
 // with the phone's own keyboard after a tap on the screen, the answers by taps on the rows of
 // the list), the result, Y, a review stopped by Esc, Quit; at every kind of wait the layout is
-// checked in all seven rooms, with screenshots of the menu, the name prompt, the answer list,
-// verdicts, the result and the end.
+// checked in all seven rooms (every answer key with its sign's name at 12 px or more, over the
+// screen where the room holds no such keys beside it, the screen back at every verdict), with
+// screenshots of the menu, the name prompt, the answer list, verdicts, the result and the end.
 async function phone(t) {
   const home = { width: 390, height: 844 };
   const browser = await t.open({ viewport: home, deviceScaleFactor: 2, mobile: true, touch: true });
@@ -712,8 +723,9 @@ function screenBox(browser, width) {
 }
 
 // Answers by touch, as a phone's user gives them (WebKit with the mouse): at 390×844 a whole
-// test by taps on the keys that carry the signs' names; at 320×480 a press on a row lifted off
-// the list (nothing), then one slid from a neighbouring row to the right one; help opened
+// test by taps on the keys that carry the signs' names; at 360×640, a small phone whose list
+// shows beside those keys, a press on a row lifted off the list (nothing), then one slid from a
+// neighbouring row to the right one; help opened
 // during a sign holds it, and keys while help is open reach nothing; the progress line counts
 // right answers and tries, and the review's slides; Esc in a review is marked at once.
 async function touchAnswers(t) {
@@ -738,8 +750,8 @@ async function touchAnswers(t) {
       await browser.tap(`#keys .names button[data-key="${letter}"]`);
       return;
     }
-    await browser.viewport(320, 480);
-    const s = await screenBox(browser, 320);
+    await browser.viewport(360, 640);
+    const s = await screenBox(browser, 360);
     const rowY = (row) => s.top + (row - 0.5) * s.height / 25;
     const x = s.left + s.width * 0.45;
     const target = letter.charCodeAt(0) - 64;
