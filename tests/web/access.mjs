@@ -260,8 +260,17 @@ export async function accessRooms(t) {
     if (state === 'the menu') {
       for (const room of AUDIT_ROOMS) {
         await browser.viewport(room.width, room.height);
-        await browser.tap('#help-button');
-        await waitUntil(browser, 'help opens', () => !document.getElementById('help').hidden, [], Boolean);
+        // Under load the page may lay itself out for the new room only after the first tap,
+        // which then lands where the button was: a tap that opened nothing is tried again.
+        for (let attempt = 1; ; attempt++) {
+          await browser.tap('#help-button');
+          const open = await waitUntil(browser, 'help opens', () => !document.getElementById('help').hidden, [], Boolean,
+            attempt < 3 ? 5 : 10).catch((error) => {
+            if (attempt >= 3) throw error;
+            return false;
+          });
+          if (open) break;
+        }
         await audit(t, browser, `the help panel at ${room.width}x${room.height}`);
         await browser.tap('#help-close');
         await waitUntil(browser, 'help closes', () => document.getElementById('help').hidden, [], Boolean);

@@ -1021,12 +1021,14 @@ async function recordKept(t) {
   await browser.screenshot(path.join(t.work, 'record-result.png'));
   const second = await testToResult(t, browser, 'record, second test');
   if (second.listed.tests !== '2') throw new Failure(`after two tests the record holds ${second.listed.tests}`);
+  // The sign missed most comes first; of signs missed as often, any may.
+  const misses = [...first.missed, ...second.missed];
+  const count = (letter) => misses.filter((l) => l === letter).length;
+  const most = Math.max(...misses.map(count));
   const expectTwo = (seen, what) => {
-    const most = [...first.missed, ...second.missed].sort((a, b) =>
-      [...first.missed, ...second.missed].filter((l) => l === b).length -
-      [...first.missed, ...second.missed].filter((l) => l === a).length || a.localeCompare(b))[0];
-    if (seen.tests !== '2' || seen.chart !== 'Tries per test: 23, 23' || seen.most[0] !== most) {
-      throw new Failure(`${what}: Progress shows ${JSON.stringify(seen)}, not two tests of 23 tries with ${most} most missed`);
+    if (seen.tests !== '2' || seen.chart !== 'Tries per test: 23, 23' || count(seen.most[0]) !== most) {
+      throw new Failure(`${what}: Progress shows ${JSON.stringify(seen)}, not two tests of 23 tries with a sign ` +
+        `missed ${most} times first (missed: ${misses.join(' ')})`);
     }
   };
   expectTwo(await openProgress(browser, '#result a[href="#progress"]'), 'after two tests');
